@@ -1,0 +1,324 @@
+// The preference store beside raw prepared SQLite statements on the same kind of file (WAL,
+// synchronous=NORMAL), in the same run; and the cost of Save() (a checkpoint) with its p99.
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/log/EngineLog.h"
+#include "engine/storage/PreferenceStore.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int KeyCount = 1000;
+constexpr int WritesPerSave = 100;
+constexpr int SaveSamples = 400;
+
+const std::vector<std::string>& Keys() {
+    static const std::vector<std::string> keys = [] {
+        std::vector<std::string> result;
+        for (int i = 0; i < KeyCount; ++i) result.push_back("settings.key." + std::to_string(i));
+        return result;
+    }();
+    return keys;
+}
+
+// Text values of equal length that differ, so that each write really changes its row (SQLite
+// skips writing a page when an update stores the same bytes). Seven values over 1000 keys: a
+// key's next write always gets another value.
+constexpr std::size_t TextValueCount = 7;
+
+const std::string& TextValue(std::size_t i) {
+    static const std::vector<std::string> values = [] {
+        std::vector<std::string> result;
+        for (std::size_t v = 0; v < TextValueCount; ++v)
+            result.push_back("a typical thirty-two byte value" + std::to_string(v));
+        return result;
+    }();
+    return values[i % TextValueCount];
+}
+
+// A directory of its own for one benchmark run, removed afterwards.
+class TempDirectory {
+  public:
+    TempDirectory() {
+        static std::atomic<int> counter{0};
+        path_ = fs::temp_directory_path() / ("zoofold-prefs-bench-" + std::to_string(::getpid()) +
+                                             "-" + std::to_string(counter++));
+        fs::remove_all(path_);
+        fs::create_directories(path_);
+    }
+    ~TempDirectory() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    TempDirectory(const TempDirectory&) = delete;
+    TempDirectory& operator=(const TempDirectory&) = delete;
+    [[nodiscard]] const fs::path& Path() const noexcept { return path_; }
+
+  private:
+    fs::path path_;
+};
+
+// The baseline: the leanest hand-written key-value table with prepared statements, opened with
+// the store's journal mode and synchronous setting.
+class RawTable {
+  public:
+    explicit RawTable(const fs::path& directory) {
+        sqlite3_open_v2((directory / "raw.db").c_str(), &db_,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+        sqlite3_busy_timeout(db_, 2000);
+        sqlite3_exec(
+            db_,
+            "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
+            "CREATE TABLE IF NOT EXISTS kv(key TEXT PRIMARY KEY NOT NULL, value) WITHOUT ROWID;",
+            nullptr, nullptr, nullptr);
+        sqlite3_prepare_v3(db_,
+                           "INSERT INTO kv(key, value) VALUES(?1, ?2) "
+                           "ON CONFLICT(key) DO UPDATE SET value = excluded.value;",
+                           -1, SQLITE_PREPARE_PERSISTENT, &upsert_, nullptr);
+        sqlite3_prepare_v3(db_, "SELECT value FROM kv WHERE key = ?1;", -1,
+                           SQLITE_PREPARE_PERSISTENT, &select_, nullptr);
+    }
+    ~RawTable() {
+        sqlite3_finalize(upsert_);
+        sqlite3_finalize(select_);
+        sqlite3_close_v2(db_);
+    }
+    RawTable(const RawTable&) = delete;
+    RawTable& operator=(const RawTable&) = delete;
+
+    [[nodiscard]] bool Ready() const noexcept { return upsert_ && select_; }
+
+    bool SetInt(const std::string& key, std::int64_t value) {
+        sqlite3_bind_text(upsert_, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+        sqlite3_bind_int64(upsert_, 2, value);
+        const bool ok = sqlite3_step(upsert_) == SQLITE_DONE;
+        sqlite3_reset(upsert_);
+        return ok;
+    }
+
+    bool SetString(const std::string& key, const std::string& value) {
+        sqlite3_bind_text(upsert_, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+        sqlite3_bind_text(upsert_, 2, value.data(), static_cast<int>(value.size()), SQLITE_STATIC);
+        const bool ok = sqlite3_step(upsert_) == SQLITE_DONE;
+        sqlite3_reset(upsert_);
+        return ok;
+    }
+
+    std::int64_t GetInt(const std::string& key) {
+        sqlite3_bind_text(select_, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+        std::int64_t value = 0;
+        if (sqlite3_step(select_) == SQLITE_ROW) value = sqlite3_column_int64(select_, 0);
+        sqlite3_reset(select_);
+        return value;
+    }
+
+    // Copied out, as a caller needs the text after the statement is reset.
+    std::string GetString(const std::string& key) {
+        sqlite3_bind_text(select_, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+        std::string value;
+        if (sqlite3_step(select_) == SQLITE_ROW)
+            value.assign(reinterpret_cast<const char*>(sqlite3_column_text(select_, 0)),
+                         static_cast<std::size_t>(sqlite3_column_bytes(select_, 0)));
+        sqlite3_reset(select_);
+        return value;
+    }
+
+    bool Checkpoint() {
+        return sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr,
+                                         nullptr) == SQLITE_OK;
+    }
+
+  private:
+    sqlite3* db_ = nullptr;
+    sqlite3_stmt* upsert_ = nullptr;
+    sqlite3_stmt* select_ = nullptr;
+};
+
+// A store with its log; a benchmark whose store logged an error reports that instead of a time.
+struct StoreUnderTest {
+    TempDirectory dir;
+    engine::EngineLog log;
+    engine::PreferenceStore store;
+
+    StoreUnderTest() : store(dir.Path(), &log) {}
+
+    void Check(benchmark::State& state) const {
+        if (log.Count(engine::LogLevel::Error) > 0)
+            state.SkipWithError(log.Entries().front().message.c_str());
+    }
+};
+
+void BM_Store_SetInt(benchmark::State& state) {
+    StoreUnderTest s;
+    const auto& keys = Keys();
+    std::int64_t i = 0;
+    for (auto _ : state) {
+        s.store.SetInt(keys[static_cast<std::size_t>(i % KeyCount)], i);
+        ++i;
+    }
+    s.Check(state);
+}
+
+void BM_Raw_SetInt(benchmark::State& state) {
+    TempDirectory dir;
+    RawTable raw(dir.Path());
+    const auto& keys = Keys();
+    std::int64_t i = 0;
+    bool ok = raw.Ready();
+    for (auto _ : state) {
+        ok &= raw.SetInt(keys[static_cast<std::size_t>(i % KeyCount)], i);
+        ++i;
+    }
+    if (!ok) state.SkipWithError("raw upsert failed");
+}
+
+void BM_Store_SetString(benchmark::State& state) {
+    StoreUnderTest s;
+    const auto& keys = Keys();
+    std::size_t i = 0;
+    for (auto _ : state) {
+        s.store.SetString(keys[i % KeyCount], TextValue(i));
+        ++i;
+    }
+    s.Check(state);
+}
+
+void BM_Raw_SetString(benchmark::State& state) {
+    TempDirectory dir;
+    RawTable raw(dir.Path());
+    const auto& keys = Keys();
+    std::size_t i = 0;
+    bool ok = raw.Ready();
+    for (auto _ : state) {
+        ok &= raw.SetString(keys[i % KeyCount], TextValue(i));
+        ++i;
+    }
+    if (!ok) state.SkipWithError("raw upsert failed");
+}
+
+void BM_Store_GetInt(benchmark::State& state) {
+    StoreUnderTest s;
+    const auto& keys = Keys();
+    for (int k = 0; k < KeyCount; ++k) s.store.SetInt(keys[static_cast<std::size_t>(k)], k);
+    std::size_t i = 0;
+    std::int64_t sum = 0;
+    for (auto _ : state) sum += s.store.GetInt(keys[i++ % KeyCount], -1);
+    benchmark::DoNotOptimize(sum);
+    s.Check(state);
+}
+
+void BM_Raw_GetInt(benchmark::State& state) {
+    TempDirectory dir;
+    RawTable raw(dir.Path());
+    const auto& keys = Keys();
+    for (int k = 0; k < KeyCount; ++k) raw.SetInt(keys[static_cast<std::size_t>(k)], k);
+    std::size_t i = 0;
+    std::int64_t sum = 0;
+    for (auto _ : state) sum += raw.GetInt(keys[i++ % KeyCount]);
+    benchmark::DoNotOptimize(sum);
+    if (!raw.Ready()) state.SkipWithError("raw table not ready");
+}
+
+void BM_Store_GetString(benchmark::State& state) {
+    StoreUnderTest s;
+    const auto& keys = Keys();
+    for (std::size_t k = 0; k < keys.size(); ++k) s.store.SetString(keys[k], TextValue(k));
+    std::size_t i = 0;
+    for (auto _ : state) {
+        std::string value = s.store.GetString(keys[i++ % KeyCount]);
+        benchmark::DoNotOptimize(value);
+    }
+    s.Check(state);
+}
+
+void BM_Raw_GetString(benchmark::State& state) {
+    TempDirectory dir;
+    RawTable raw(dir.Path());
+    const auto& keys = Keys();
+    for (std::size_t k = 0; k < keys.size(); ++k) raw.SetString(keys[k], TextValue(k));
+    std::size_t i = 0;
+    for (auto _ : state) {
+        std::string value = raw.GetString(keys[i++ % KeyCount]);
+        benchmark::DoNotOptimize(value);
+    }
+    if (!raw.Ready()) state.SkipWithError("raw table not ready");
+}
+
+// Median and tail of per-call times, as counters in microseconds.
+void ReportPercentiles(benchmark::State& state, std::vector<double> seconds) {
+    if (seconds.empty()) return;
+    std::sort(seconds.begin(), seconds.end());
+    const auto at = [&](double q) {
+        const auto index = static_cast<std::size_t>(q * static_cast<double>(seconds.size() - 1));
+        return seconds[index] * 1e6;
+    };
+    state.counters["p50_us"] = at(0.50);
+    state.counters["p99_us"] = at(0.99);
+    state.counters["max_us"] = seconds.back() * 1e6;
+}
+
+// Each sample: WritesPerSave writes (untimed), then one timed checkpoint of them.
+void BM_Store_Save(benchmark::State& state) {
+    StoreUnderTest s;
+    const auto& keys = Keys();
+    std::vector<double> samples;
+    std::int64_t n = 0;
+    for (auto _ : state) {
+        for (int w = 0; w < WritesPerSave; ++w, ++n)
+            s.store.SetInt(keys[static_cast<std::size_t>(n % KeyCount)], n);
+        const auto start = std::chrono::steady_clock::now();
+        s.store.Save();
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        state.SetIterationTime(took.count());
+        samples.push_back(took.count());
+    }
+    ReportPercentiles(state, std::move(samples));
+    s.Check(state);
+}
+
+void BM_Raw_Checkpoint(benchmark::State& state) {
+    TempDirectory dir;
+    RawTable raw(dir.Path());
+    const auto& keys = Keys();
+    std::vector<double> samples;
+    std::int64_t n = 0;
+    bool ok = raw.Ready();
+    for (auto _ : state) {
+        for (int w = 0; w < WritesPerSave; ++w, ++n)
+            raw.SetInt(keys[static_cast<std::size_t>(n % KeyCount)], n);
+        const auto start = std::chrono::steady_clock::now();
+        ok &= raw.Checkpoint();
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        state.SetIterationTime(took.count());
+        samples.push_back(took.count());
+    }
+    ReportPercentiles(state, std::move(samples));
+    if (!ok) state.SkipWithError("raw checkpoint failed");
+}
+
+}  // namespace
+
+BENCHMARK(BM_Store_SetInt);
+BENCHMARK(BM_Raw_SetInt);
+BENCHMARK(BM_Store_SetString);
+BENCHMARK(BM_Raw_SetString);
+BENCHMARK(BM_Store_GetInt);
+BENCHMARK(BM_Raw_GetInt);
+BENCHMARK(BM_Store_GetString);
+BENCHMARK(BM_Raw_GetString);
+BENCHMARK(BM_Store_Save)->UseManualTime()->Iterations(SaveSamples)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Raw_Checkpoint)
+    ->UseManualTime()
+    ->Iterations(SaveSamples)
+    ->Unit(benchmark::kMicrosecond);

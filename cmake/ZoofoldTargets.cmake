@@ -1,0 +1,24 @@
+# Warnings as errors for the project's own code.
+function(zoofold_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor
+                                           -Wold-style-cast -Wcast-align -Woverloaded-virtual -Werror)
+endfunction()
+
+# zoofold_library(NAME <target> SOURCES ... DEPS ...): one library per folder, headers from the repo root.
+function(zoofold_library)
+  cmake_parse_arguments(ZL "" "NAME" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
+  add_library(${ZL_NAME} STATIC ${ZL_SOURCES})
+  target_include_directories(${ZL_NAME} PUBLIC $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>)
+  target_link_libraries(${ZL_NAME} PUBLIC ${ZL_DEPS} PRIVATE ${ZL_PRIVATE_DEPS})
+  zoofold_warnings(${ZL_NAME})
+endfunction()
+
+# zoofold_test(NAME <name> SOURCES ... DEPS ... [LABELS ...]): a GoogleTest executable registered
+# with CTest. The label "threads" marks suites that also run under ThreadSanitizer.
+function(zoofold_test)
+  cmake_parse_arguments(ZT "" "NAME" "SOURCES;DEPS;LABELS" ${ARGN})
+  add_executable(${ZT_NAME} ${ZT_SOURCES})
+  target_link_libraries(${ZT_NAME} PRIVATE ${ZT_DEPS} zoofold_test_support GTest::gtest GTest::gmock GTest::gtest_main)
+  zoofold_warnings(${ZT_NAME})
+  gtest_discover_tests(${ZT_NAME} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "ZOOFOLD_RESOURCES=${ZOOFOLD_RESOURCES_DIR}" LABELS "${ZT_LABELS}")
+endfunction()

@@ -1,0 +1,77 @@
+#include "engine/resources/Resources.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+namespace engine {
+
+namespace fs = std::filesystem;
+
+Resources::Resources(fs::path root) : root_(std::move(root)) {}
+
+fs::path Resources::DefaultRoot() {
+    if (const char* env = std::getenv("ZOOFOLD_RESOURCES"); env && *env) return env;
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        for (const fs::path& candidate :
+             {exe.parent_path() / "resources", exe.parent_path().parent_path() / "share" / "zoofold" / "resources"})
+            if (fs::is_directory(candidate, ec)) return candidate;
+    }
+    return ZOOFOLD_SOURCE_RESOURCES;
+}
+
+std::optional<fs::path> Resources::Locate(std::string_view path) const {
+    if (path.empty() || path.find('\0') != std::string_view::npos) return std::nullopt;
+    const fs::path rel(path);
+    if (rel.is_absolute() || rel.has_root_name()) return std::nullopt;
+    for (const auto& part : rel)
+        if (part == "..") return std::nullopt;
+    std::error_code ec;
+    const fs::path direct = root_ / rel;
+    if (fs::is_regular_file(direct, ec)) return direct;
+    const fs::path dir = direct.parent_path();
+    const std::string stem = direct.filename().string();
+    if (!fs::is_directory(dir, ec)) return std::nullopt;
+    std::optional<fs::path> found;
+    for (const auto& entry : fs::directory_iterator(dir, ec)) {
+        if (!entry.is_regular_file(ec) || entry.path().stem().string() != stem) continue;
+        // Several files of one name: the first in name order wins, so the choice is stable.
+        if (!found || entry.path() < *found) found = entry.path();
+    }
+    return found;
+}
+
+std::optional<std::string> Resources::LoadText(std::string_view path) const {
+    auto bytes = LoadBytes(path);
+    if (!bytes) return std::nullopt;
+    return std::string(bytes->begin(), bytes->end());
+}
+
+std::optional<std::vector<unsigned char>> Resources::LoadBytes(std::string_view path) const {
+    auto file = Locate(path);
+    if (!file) return std::nullopt;
+    std::ifstream in(*file, std::ios::binary);
+    if (!in) return std::nullopt;
+    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {});
+}
+
+void Resources::RegisterTemplate(std::string path, TemplateFactory factory) {
+    templates_[std::move(path)] = std::move(factory);
+}
+
+bool Resources::HasTemplate(std::string_view path) const {
+    return templates_.find(path) != templates_.end();
+}
+
+GameObject* Resources::Instantiate(Engine& engine, std::string_view path) const {
+    auto it = templates_.find(path);
+    if (it == templates_.end() || !it->second) return nullptr;
+    return it->second(engine);
+}
+
+}  // namespace engine

@@ -1,0 +1,551 @@
+#include "engine/storage/PreferenceStore.h"
+
+#include <sqlite3.h>
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <ctime>
+#include <fstream>
+#include <limits>
+#include <mutex>
+#include <system_error>
+#include <utility>
+
+#include "engine/log/EngineLog.h"
+
+namespace engine {
+
+namespace fs = std::filesystem;
+
+std::string_view ToString(PreferenceType type) noexcept {
+    switch (type) {
+        case PreferenceType::Text:
+            return "text";
+        case PreferenceType::Int:
+            return "int";
+        case PreferenceType::Float:
+            return "float";
+    }
+    return "text";
+}
+
+std::string PreferenceEntry::ValueText() const {
+    if (const auto* text = std::get_if<std::string>(&value)) return *text;
+    std::array<char, 32> buffer{};
+    std::to_chars_result result{};
+    if (const auto* integer = std::get_if<std::int64_t>(&value))
+        result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), *integer);
+    else
+        result =
+            std::to_chars(buffer.data(), buffer.data() + buffer.size(), std::get<double>(value));
+    return std::string(buffer.data(), result.ptr);
+}
+
+namespace {
+
+// A default string_view has no data pointer, which SQLite would bind as NULL.
+const char* Bytes(std::string_view text) noexcept {
+    return text.data() ? text.data() : "";
+}
+
+// Stored in the `type` column; the numbers are part of the file format.
+constexpr int TypeCode(PreferenceType type) noexcept {
+    switch (type) {
+        case PreferenceType::Text:
+            return 0;
+        case PreferenceType::Int:
+            return 1;
+        case PreferenceType::Float:
+            return 2;
+    }
+    return 0;
+}
+
+std::optional<PreferenceType> TypeFromCode(std::int64_t code) noexcept {
+    switch (code) {
+        case 0:
+            return PreferenceType::Text;
+        case 1:
+            return PreferenceType::Int;
+        case 2:
+            return PreferenceType::Float;
+        default:
+            return std::nullopt;
+    }
+}
+
+// synchronous=NORMAL in WAL mode writes each commit into the -wal file before the call returns
+// and syncs only at checkpoints: a crash of the process cannot lose a returned write (the data
+// is in the OS page cache); only a power loss or OS crash can drop the most recent commits.
+// Save() checkpoints, which syncs.
+constexpr const char* SynchronousSql = "PRAGMA synchronous=NORMAL;";
+constexpr const char* WalSql = "PRAGMA journal_mode=WAL;";
+// A no-op when the table exists, whatever its layout.
+constexpr const char* SchemaSql =
+    "CREATE TABLE IF NOT EXISTS preferences("
+    "key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value) WITHOUT ROWID;";
+
+// Another process holding the write lock (a second game instance, a tool dumping the store)
+// is waited for this long before a call gives up with an error.
+constexpr int BusyTimeoutMs = 2000;
+
+bool IsDamage(int rc) noexcept {
+    const int primary = rc & 0xff;
+    return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
+}
+
+std::string Timestamp() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    std::array<char, 32> buffer{};
+    const std::size_t n = std::strftime(buffer.data(), buffer.size(), "%Y%m%d-%H%M%S", &local);
+    return std::string(buffer.data(), n);
+}
+
+fs::path WithSuffix(const fs::path& file, std::string_view suffix) {
+    fs::path result = file;
+    result += suffix;
+    return result;
+}
+
+}  // namespace
+
+// One SQLite connection with its statements prepared once for the store's life. The store is
+// meant for the main thread; the mutex makes stray calls from other threads safe and costs an
+// uncontended lock per call.
+struct PreferenceStore::Impl {
+    enum class Statement { Upsert, Select, Exists, Delete, DeleteAll, Entries, Count };
+
+    fs::path directory;
+    fs::path file;
+    EngineLog* log = nullptr;
+    std::optional<fs::path> movedAside;
+
+    mutable std::mutex mutex;
+    sqlite3* db = nullptr;
+    std::array<sqlite3_stmt*, static_cast<std::size_t>(Statement::Count)> statements{};
+
+    // Why the last open attempt failed, for the log.
+    std::string openError;
+
+    ~Impl() { Close(false); }
+
+    void Error(const std::string& message) const {
+        if (log) log->Error(message);
+    }
+
+    [[nodiscard]] std::string LastError(int rc) const {
+        std::string message = sqlite3_errstr(rc);
+        if (db) {
+            const char* detail = sqlite3_errmsg(db);
+            if (detail && message != detail) {
+                message += " (";
+                message += detail;
+                message += ")";
+            }
+        }
+        return message;
+    }
+
+    [[nodiscard]] sqlite3_stmt* Get(Statement which) const {
+        return statements[static_cast<std::size_t>(which)];
+    }
+
+    void Close(bool keepWal) {
+        for (auto& statement : statements) {
+            sqlite3_finalize(statement);
+            statement = nullptr;
+        }
+        if (!db) return;
+        // A damaged file is kept as it is: no checkpoint into it, no removal of its -wal.
+        if (keepWal) sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        sqlite3_close_v2(db);
+        db = nullptr;
+    }
+
+    // Runs `sql`, stepping every statement to its end; returns the first failing code.
+    int Exec(const char* sql) {
+        char* message = nullptr;
+        const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &message);
+        if (rc != SQLITE_OK) openError = message ? message : sqlite3_errstr(rc);
+        sqlite3_free(message);
+        return rc;
+    }
+
+    // Reads every page of the file; reports damage as SQLITE_CORRUPT.
+    int QuickCheck() {
+        sqlite3_stmt* check = nullptr;
+        int rc = sqlite3_prepare_v2(db, "PRAGMA quick_check;", -1, &check, nullptr);
+        if (rc != SQLITE_OK) {
+            openError = LastError(rc);
+            return rc;
+        }
+        rc = sqlite3_step(check);
+        if (rc == SQLITE_ROW) {
+            const auto* text = sqlite3_column_text(check, 0);
+            const std::string_view result = text ? reinterpret_cast<const char*>(text) : "";
+            if (result == "ok") {
+                rc = SQLITE_OK;
+            } else {
+                openError = "integrity check: " + std::string(result);
+                rc = SQLITE_CORRUPT;
+            }
+        } else {
+            openError = LastError(rc);
+        }
+        sqlite3_finalize(check);
+        return rc;
+    }
+
+    int Prepare() {
+        static constexpr std::array<const char*, static_cast<std::size_t>(Statement::Count)> sql{
+            "INSERT INTO preferences(key, type, value) VALUES(?1, ?2, ?3) "
+            "ON CONFLICT(key) DO UPDATE SET type = excluded.type, value = excluded.value;",
+            "SELECT type, value FROM preferences WHERE key = ?1;",
+            "SELECT 1 FROM preferences WHERE key = ?1;",
+            "DELETE FROM preferences WHERE key = ?1;",
+            "DELETE FROM preferences;",
+            "SELECT key, type, value FROM preferences ORDER BY key;",
+        };
+        for (std::size_t i = 0; i < sql.size(); ++i) {
+            const int rc = sqlite3_prepare_v3(db, sql[i], -1, SQLITE_PREPARE_PERSISTENT,
+                                              &statements[i], nullptr);
+            if (rc != SQLITE_OK) {
+                openError = LastError(rc);
+                return rc;
+            }
+        }
+        return SQLITE_OK;
+    }
+
+    // Opens `path` and makes it ready; on failure the connection is left open for the caller
+    // to close (keeping a damaged file's -wal) and the code is returned.
+    int Open(const std::string& path, bool inMemory) {
+        openError.clear();
+        constexpr int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+        int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
+        if (rc != SQLITE_OK) {
+            openError = LastError(rc);
+            return rc;
+        }
+        sqlite3_extended_result_codes(db, 1);
+        sqlite3_busy_timeout(db, BusyTimeoutMs);
+        // Damage and a foreign table layout are found before anything that writes, so such a
+        // file is moved aside exactly as it was. The layout shows when preparing fails on an
+        // existing table; other failures (out of memory, locked) say nothing about the file.
+        const auto layout = [inMemory](int code) {
+            return !inMemory && (code & 0xff) == SQLITE_ERROR ? SQLITE_CORRUPT : code;
+        };
+        if (!inMemory && (rc = QuickCheck()) != SQLITE_OK) return rc;
+        if ((rc = Exec(SynchronousSql)) != SQLITE_OK) return rc;
+        if ((rc = Exec(SchemaSql)) != SQLITE_OK) return layout(rc);
+        if ((rc = Prepare()) != SQLITE_OK) return layout(rc);
+        if (!inMemory && (rc = Exec(WalSql)) != SQLITE_OK) return rc;
+        return SQLITE_OK;
+    }
+
+    // Renames the damaged file and its -wal/-shm beside it; nothing is deleted.
+    bool MoveAside(std::string& failure) {
+        const fs::path base = WithSuffix(file, ".corrupt-" + Timestamp());
+        fs::path target = base;
+        std::error_code ec;
+        for (int n = 1; fs::exists(target, ec) || fs::exists(WithSuffix(target, "-wal"), ec); ++n)
+            target = WithSuffix(base, "-" + std::to_string(n));
+        fs::rename(file, target, ec);
+        if (ec) {
+            failure = ec.message();
+            return false;
+        }
+        movedAside = target;
+        for (const char* suffix : {"-wal", "-shm"}) {
+            const fs::path side = WithSuffix(file, suffix);
+            if (!fs::exists(side, ec)) continue;
+            fs::rename(side, WithSuffix(target, suffix), ec);
+            if (ec)
+                Error("Preference store: could not move " + side.string() +
+                      " aside: " + ec.message());
+        }
+        return true;
+    }
+
+    // Tells a file that is no database by its header, without SQLite: opening one with a -wal
+    // beside it would rebuild the -shm index before the header is even read.
+    [[nodiscard]] std::optional<std::string> HeaderDamage() const {
+        std::error_code ec;
+        const auto size = fs::file_size(file, ec);
+        // Missing or empty: SQLite starts a new database in it.
+        if (ec || size == 0) return std::nullopt;
+        static constexpr std::string_view Magic{"SQLite format 3\0", 16};
+        std::array<char, 100> header{};
+        std::ifstream in(file, std::ios::binary);
+        in.read(header.data(), static_cast<std::streamsize>(header.size()));
+        // Unreadable for another reason: SQLite reports that with its own error.
+        if (!in && !in.eof()) return std::nullopt;
+        if (in.gcount() < static_cast<std::streamsize>(header.size()))
+            return "file is shorter than a database header";
+        if (std::string_view(header.data(), Magic.size()) != Magic) return "file is not a database";
+        return std::nullopt;
+    }
+
+    void OpenStore() {
+        std::error_code ec;
+        fs::create_directories(directory, ec);
+        if (ec) {
+            Error("Preference store: could not create directory " + directory.string() + ": " +
+                  ec.message());
+            OpenFallback();
+            return;
+        }
+        int rc = SQLITE_OK;
+        if (const auto damage = HeaderDamage()) {
+            openError = *damage;
+            rc = SQLITE_NOTADB;
+        } else if ((rc = Open(file.string(), false)) == SQLITE_OK) {
+            return;
+        }
+        if (!IsDamage(rc)) {
+            Error("Preference store: could not open " + file.string() + ": " + openError);
+            Close(true);
+            OpenFallback();
+            return;
+        }
+        const std::string reason = openError;
+        Close(true);
+        std::string failure;
+        if (!MoveAside(failure)) {
+            Error("Preference store: " + file.string() + " is damaged (" + reason +
+                  ") and could not be moved aside: " + failure);
+            OpenFallback();
+            return;
+        }
+        Error("Preference store: " + file.string() + " is damaged (" + reason + "); moved it to " +
+              movedAside->string() + " and started a fresh store");
+        if ((rc = Open(file.string(), false)) == SQLITE_OK) return;
+        Error("Preference store: could not start a fresh store at " + file.string() + ": " +
+              openError);
+        Close(true);
+        OpenFallback();
+    }
+
+    // Keeps the game running on a store that lasts only for this process.
+    void OpenFallback() {
+        if (Open(":memory:", true) == SQLITE_OK) {
+            Error("Preference store: preferences are kept in memory only for this run");
+            return;
+        }
+        Error("Preference store: no store available: " + openError);
+        Close(false);
+    }
+
+    // Steps a write statement to its end and resets it; logs a failure naming `what`.
+    void RunWrite(sqlite3_stmt* statement, std::string_view what, std::string_view key,
+                  bool named = true) {
+        const int rc = sqlite3_step(statement);
+        if (rc != SQLITE_DONE) {
+            std::string message = "Preference store: could not ";
+            message += what;
+            if (named) message += " '" + std::string(key) + "'";
+            Error(message + ": " + LastError(rc));
+        }
+        sqlite3_reset(statement);
+        sqlite3_clear_bindings(statement);
+    }
+
+    template <typename BindValue>
+    void Set(std::string_view key, PreferenceType type, BindValue bindValue) {
+        std::lock_guard lock(mutex);
+        if (!db) return;
+        sqlite3_stmt* statement = Get(Statement::Upsert);
+        if (!BindKey(statement, key)) return;
+        sqlite3_bind_int(statement, 2, TypeCode(type));
+        bindValue(statement);
+        RunWrite(statement, "write key", key);
+    }
+
+    bool BindKey(sqlite3_stmt* statement, std::string_view key) {
+        const int rc =
+            sqlite3_bind_text64(statement, 1, Bytes(key), key.size(), SQLITE_STATIC, SQLITE_UTF8);
+        if (rc == SQLITE_OK) return true;
+        Error("Preference store: could not use key '" + std::string(key) + "': " + LastError(rc));
+        sqlite3_reset(statement);
+        sqlite3_clear_bindings(statement);
+        return false;
+    }
+
+    // Reads the row's type and value columns starting at `column`.
+    static std::optional<PreferenceEntry> ReadEntry(sqlite3_stmt* statement, int column) {
+        const auto type = TypeFromCode(sqlite3_column_int64(statement, column));
+        if (!type) return std::nullopt;
+        PreferenceEntry entry;
+        entry.type = *type;
+        switch (*type) {
+            case PreferenceType::Text: {
+                const auto* text = sqlite3_column_text(statement, column + 1);
+                const int size = sqlite3_column_bytes(statement, column + 1);
+                entry.value = std::string(text ? reinterpret_cast<const char*>(text) : "",
+                                          static_cast<std::size_t>(size));
+                break;
+            }
+            case PreferenceType::Int:
+                entry.value =
+                    static_cast<std::int64_t>(sqlite3_column_int64(statement, column + 1));
+                break;
+            case PreferenceType::Float:
+                // SQLite stores a NaN as NULL.
+                entry.value = sqlite3_column_type(statement, column + 1) == SQLITE_NULL
+                                  ? std::numeric_limits<double>::quiet_NaN()
+                                  : sqlite3_column_double(statement, column + 1);
+                break;
+        }
+        return entry;
+    }
+
+    // Looks `key` up; `read` sees the statement positioned on the row. Returns false when the
+    // key is missing or the read failed.
+    template <typename Read>
+    bool Lookup(Statement which, std::string_view key, Read read) {
+        std::lock_guard lock(mutex);
+        if (!db) return false;
+        sqlite3_stmt* statement = Get(which);
+        if (!BindKey(statement, key)) return false;
+        const int rc = sqlite3_step(statement);
+        bool found = false;
+        if (rc == SQLITE_ROW) {
+            found = read(statement);
+        } else if (rc != SQLITE_DONE) {
+            Error("Preference store: could not read key '" + std::string(key) +
+                  "': " + LastError(rc));
+        }
+        // Resetting ends the read transaction, so the next call sees other connections' commits.
+        sqlite3_reset(statement);
+        sqlite3_clear_bindings(statement);
+        return found;
+    }
+
+    template <typename T>
+    std::optional<T> GetTyped(std::string_view key, PreferenceType expected) {
+        std::optional<T> result;
+        Lookup(Statement::Select, key, [&](sqlite3_stmt* statement) {
+            if (sqlite3_column_int64(statement, 0) != TypeCode(expected)) return false;
+            auto entry = ReadEntry(statement, 0);
+            if (!entry) return false;
+            result = std::get<T>(std::move(entry->value));
+            return true;
+        });
+        return result;
+    }
+};
+
+PreferenceStore::PreferenceStore(std::filesystem::path directory, EngineLog* log)
+    : impl_(std::make_unique<Impl>()) {
+    impl_->directory = std::move(directory);
+    impl_->file = impl_->directory / FileName;
+    impl_->log = log;
+    impl_->OpenStore();
+}
+
+PreferenceStore::~PreferenceStore() = default;
+
+void PreferenceStore::SetString(std::string_view key, std::string_view value) {
+    impl_->Set(key, PreferenceType::Text, [value](sqlite3_stmt* statement) {
+        sqlite3_bind_text64(statement, 3, Bytes(value), value.size(), SQLITE_STATIC, SQLITE_UTF8);
+    });
+}
+
+void PreferenceStore::SetInt(std::string_view key, std::int64_t value) {
+    impl_->Set(key, PreferenceType::Int,
+               [value](sqlite3_stmt* statement) { sqlite3_bind_int64(statement, 3, value); });
+}
+
+void PreferenceStore::SetFloat(std::string_view key, double value) {
+    impl_->Set(key, PreferenceType::Float,
+               [value](sqlite3_stmt* statement) { sqlite3_bind_double(statement, 3, value); });
+}
+
+std::string PreferenceStore::GetString(std::string_view key, std::string_view defaultValue) const {
+    auto value = impl_->GetTyped<std::string>(key, PreferenceType::Text);
+    return value ? std::move(*value) : std::string(defaultValue);
+}
+
+std::int64_t PreferenceStore::GetInt(std::string_view key, std::int64_t defaultValue) const {
+    return impl_->GetTyped<std::int64_t>(key, PreferenceType::Int).value_or(defaultValue);
+}
+
+double PreferenceStore::GetFloat(std::string_view key, double defaultValue) const {
+    return impl_->GetTyped<double>(key, PreferenceType::Float).value_or(defaultValue);
+}
+
+std::optional<PreferenceEntry> PreferenceStore::Get(std::string_view key) const {
+    std::optional<PreferenceEntry> result;
+    impl_->Lookup(Impl::Statement::Select, key, [&](sqlite3_stmt* statement) {
+        result = Impl::ReadEntry(statement, 0);
+        if (result) result->key = std::string(key);
+        return result.has_value();
+    });
+    return result;
+}
+
+bool PreferenceStore::HasKey(std::string_view key) const {
+    return impl_->Lookup(Impl::Statement::Exists, key, [](sqlite3_stmt*) { return true; });
+}
+
+void PreferenceStore::DeleteKey(std::string_view key) {
+    std::lock_guard lock(impl_->mutex);
+    if (!impl_->db) return;
+    sqlite3_stmt* statement = impl_->Get(Impl::Statement::Delete);
+    if (!impl_->BindKey(statement, key)) return;
+    impl_->RunWrite(statement, "delete key", key);
+}
+
+void PreferenceStore::DeleteAll() {
+    std::lock_guard lock(impl_->mutex);
+    if (!impl_->db) return;
+    impl_->RunWrite(impl_->Get(Impl::Statement::DeleteAll), "delete all keys", {}, false);
+}
+
+void PreferenceStore::Save() {
+    std::lock_guard lock(impl_->mutex);
+    if (!impl_->db) return;
+    // Passive: copies what no reader still needs and never waits, so the frame is not held up
+    // by another process reading the store. It syncs the log and the main file.
+    const int rc =
+        sqlite3_wal_checkpoint_v2(impl_->db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    // Busy: another connection is checkpointing the same log right now, which does this work.
+    // An in-memory fallback has no log: the call is a no-op there.
+    if (rc != SQLITE_OK && (rc & 0xff) != SQLITE_BUSY)
+        impl_->Error("Preference store: could not save " + impl_->file.string() + ": " +
+                     impl_->LastError(rc));
+}
+
+std::vector<PreferenceEntry> PreferenceStore::Entries() const {
+    std::vector<PreferenceEntry> entries;
+    std::lock_guard lock(impl_->mutex);
+    if (!impl_->db) return entries;
+    sqlite3_stmt* statement = impl_->Get(Impl::Statement::Entries);
+    int rc = SQLITE_ROW;
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+        auto entry = Impl::ReadEntry(statement, 1);
+        if (!entry) continue;
+        const auto* key = sqlite3_column_text(statement, 0);
+        const int size = sqlite3_column_bytes(statement, 0);
+        entry->key.assign(key ? reinterpret_cast<const char*>(key) : "",
+                          static_cast<std::size_t>(size));
+        entries.push_back(std::move(*entry));
+    }
+    if (rc != SQLITE_DONE)
+        impl_->Error("Preference store: could not list entries: " + impl_->LastError(rc));
+    sqlite3_reset(statement);
+    return entries;
+}
+
+const std::filesystem::path& PreferenceStore::FilePath() const noexcept {
+    return impl_->file;
+}
+
+const std::optional<std::filesystem::path>& PreferenceStore::MovedAsideFile() const noexcept {
+    return impl_->movedAside;
+}
+
+}  // namespace engine

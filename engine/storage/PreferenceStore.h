@@ -1,0 +1,67 @@
+#pragma once
+// The per-installation key-value store of texts, integers and floats. Backed by SQLite in WAL
+// mode: a write that has returned survives a crash of the process; Save() is a checkpoint.
+// A damaged store file is moved aside (renamed with a timestamp) and a fresh one is started.
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace engine {
+
+class EngineLog;
+
+enum class PreferenceType { Text, Int, Float };
+
+std::string_view ToString(PreferenceType type) noexcept;
+
+struct PreferenceEntry {
+    std::string key;
+    PreferenceType type = PreferenceType::Text;
+    std::variant<std::string, std::int64_t, double> value;
+    // The value as text: texts as they stand, integers in decimal, floats in shortest round-trip form.
+    [[nodiscard]] std::string ValueText() const;
+};
+
+class PreferenceStore {
+public:
+    static constexpr const char* FileName = "preferences.db";
+
+    // Opens (creating when needed) `directory`/preferences.db. Errors go to `log` when given.
+    explicit PreferenceStore(std::filesystem::path directory, EngineLog* log = nullptr);
+    ~PreferenceStore();
+    PreferenceStore(const PreferenceStore&) = delete;
+    PreferenceStore& operator=(const PreferenceStore&) = delete;
+
+    void SetString(std::string_view key, std::string_view value);
+    void SetInt(std::string_view key, std::int64_t value);
+    void SetFloat(std::string_view key, double value);
+
+    // Missing keys and keys of another type give `defaultValue`.
+    [[nodiscard]] std::string GetString(std::string_view key, std::string_view defaultValue = {}) const;
+    [[nodiscard]] std::int64_t GetInt(std::string_view key, std::int64_t defaultValue = 0) const;
+    [[nodiscard]] double GetFloat(std::string_view key, double defaultValue = 0.0) const;
+    [[nodiscard]] std::optional<PreferenceEntry> Get(std::string_view key) const;
+
+    [[nodiscard]] bool HasKey(std::string_view key) const;
+    void DeleteKey(std::string_view key);
+    void DeleteAll();
+    // Checkpoints the write-ahead log into the main file.
+    void Save();
+    // Every entry, sorted by key.
+    [[nodiscard]] std::vector<PreferenceEntry> Entries() const;
+
+    [[nodiscard]] const std::filesystem::path& FilePath() const noexcept;
+    // The file a damaged store was moved to at open, when that happened.
+    [[nodiscard]] const std::optional<std::filesystem::path>& MovedAsideFile() const noexcept;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace engine
