@@ -9,6 +9,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -52,7 +53,7 @@ template <class Entry>
 class PlainStorage {
 public:
     using Vec = std::vector<Entry>;
-    [[nodiscard]] std::shared_ptr<const Vec> Load() const noexcept { return list_; }
+    [[nodiscard]] std::shared_ptr<const Vec> Load() const { return list_; }
     template <class F>
     void Update(F&& change) {
         auto next = std::make_shared<Vec>(list_ ? *list_ : Vec{});
@@ -64,28 +65,27 @@ private:
     std::shared_ptr<const Vec> list_;
 };
 
-// Thread-safe storage: an immutable vector swapped by compare-and-swap.
+// Thread-safe storage: an immutable vector, replaced whole under a short lock; raising works on
+// the snapshot it loaded, outside the lock.
 template <class Entry>
 class AtomicStorage {
 public:
     using Vec = std::vector<Entry>;
-    [[nodiscard]] std::shared_ptr<const Vec> Load() const noexcept {
-        return list_.load(std::memory_order_acquire);
+    [[nodiscard]] std::shared_ptr<const Vec> Load() const {
+        std::lock_guard lock(mutex_);
+        return list_;
     }
     template <class F>
     void Update(F&& change) {
-        auto current = list_.load(std::memory_order_acquire);
-        for (;;) {
-            auto next = std::make_shared<Vec>(current ? *current : Vec{});
-            change(*next);
-            std::shared_ptr<const Vec> desired =
-                next->empty() ? nullptr : std::shared_ptr<const Vec>(std::move(next));
-            if (list_.compare_exchange_weak(current, desired, std::memory_order_acq_rel)) return;
-        }
+        std::lock_guard lock(mutex_);
+        auto next = std::make_shared<Vec>(list_ ? *list_ : Vec{});
+        change(*next);
+        list_ = next->empty() ? nullptr : std::shared_ptr<const Vec>(std::move(next));
     }
 
 private:
-    std::atomic<std::shared_ptr<const Vec>> list_;
+    mutable std::mutex mutex_;
+    std::shared_ptr<const Vec> list_;
 };
 
 inline std::atomic<std::uint64_t>& NextCallbackId() {
@@ -170,8 +170,8 @@ public:
         storage_.Update([](auto& v) { v.clear(); });
     }
 
-    [[nodiscard]] bool Empty() const noexcept { return !storage_.Load(); }
-    [[nodiscard]] std::size_t Size() const noexcept {
+    [[nodiscard]] bool Empty() const { return !storage_.Load(); }
+    [[nodiscard]] std::size_t Size() const {
         auto l = storage_.Load();
         return l ? l->size() : 0;
     }
