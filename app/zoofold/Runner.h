@@ -1,0 +1,41 @@
+#pragma once
+// The zoofold runner: makes the engine, registers the screens, runs frames (headless on the
+// virtual clock at the target frame rate), feeds a script, and stops cleanly.
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "engine/core/Engine.h"
+
+namespace zoofold {
+
+struct RunOptions {
+    bool headless = false;
+    std::optional<long> frames;     // stop after this many frames
+    std::optional<double> seconds;  // stop after this much virtual time
+    std::filesystem::path dataDir;  // empty: the user's data directory
+    std::filesystem::path script;   // empty: no script
+    std::string firstScreen;        // empty: the default first screen
+};
+
+// Registers every screen and template of the game on a new engine.
+using GameSetup = std::function<void(engine::Engine&)>;
+
+class Runner {
+public:
+    Runner(RunOptions options, GameSetup setup, std::string defaultScreen);
+    // Runs until the frames, the seconds or the script end, a quit request, or a stop signal.
+    // Returns the process exit status.
+    int Run();
+
+private:
+    RunOptions options_;
+    GameSetup setup_;
+    std::string defaultScreen_;
+};
+
+// Prints the preference store of `dataDir`, one "key<TAB>type<TAB>value" line per entry.
+int PrintPreferences(const std::filesystem::path& dataDir);
+
+}  // namespace zoofold

@@ -1,0 +1,104 @@
+#include "engine/ui/UiTraversal.h"
+
+#include <algorithm>
+
+#include "engine/core/Engine.h"
+#include "engine/ui/Canvas.h"
+
+namespace engine {
+
+namespace {
+
+struct Walk {
+    const Canvas* canvas;
+    std::vector<UiEntry>* out;
+
+    void Visit(GameObject& o, const RectFrame& parentFrame, GroupState group, bool clipped,
+               Rect clip, bool isRoot) {
+        if (!o.ActiveInHierarchy()) return;
+        RectFrame frame = parentFrame;
+        glm::vec2 pivot{0.5f};
+        RectTransform* rt = nullptr;
+        std::vector<Graphic*> graphics;
+        bool masks = false;
+        for (const auto& c : o.Components()) {
+            Component* comp = c.get();
+            if (!comp->Exists() || !comp->Enabled()) {
+                if (!rt) rt = dynamic_cast<RectTransform*>(comp);  // layout needs no enabled flag
+                continue;
+            }
+            if (auto* r = dynamic_cast<RectTransform*>(comp)) {
+                rt = r;
+            } else if (auto* g = dynamic_cast<CanvasGroup*>(comp)) {
+                group = g->Apply(group);
+            } else if (dynamic_cast<RectMask*>(comp)) {
+                masks = true;
+            } else if (auto* gr = dynamic_cast<Graphic*>(comp)) {
+                graphics.push_back(gr);
+            }
+        }
+        if (isRoot) {
+            frame = canvas->RootFrame();
+        } else if (rt) {
+            frame = RectTransform::ChildFrame(parentFrame, *rt);
+        }
+        if (rt) pivot = rt->pivot;
+        const Rect rect = frame.ScreenRect();
+        for (auto* g : graphics) {
+            UiEntry e;
+            e.graphic = g;
+            e.object = &o;
+            e.canvas = canvas;
+            e.frame = frame;
+            e.rect = rect;
+            e.pivot = pivot;
+            e.group = group;
+            e.clipped = clipped;
+            e.clip = clip;
+            out->push_back(e);
+        }
+        // A mask clips what its children draw.
+        if (masks) {
+            clip = clipped ? clip.Intersect(rect) : rect;
+            clipped = true;
+        }
+        for (auto* child : o.Children()) Visit(*child, frame, group, clipped, clip, false);
+    }
+};
+
+}  // namespace
+
+std::vector<UiEntry> CollectUi(Engine& engine) {
+    std::vector<const Canvas*> roots;
+    for (auto* c : engine.FindObjectsOfType<Canvas>())
+        if (c->Enabled() && c->IsRootCanvas()) roots.push_back(c);
+    std::stable_sort(roots.begin(), roots.end(),
+                     [](const Canvas* a, const Canvas* b) { return a->sortOrder < b->sortOrder; });
+    std::vector<UiEntry> out;
+    for (const auto* canvas : roots) {
+        Walk walk{canvas, &out};
+        walk.Visit(canvas->Owner(), canvas->RootFrame(), GroupState{}, false, Rect{}, true);
+    }
+    return out;
+}
+
+void AppendUiItems(Engine& engine, std::vector<UiItem>& out) {
+    for (const auto& e : CollectUi(engine)) {
+        if (e.group.alpha <= 0) continue;
+        UiDrawContext ctx;
+        ctx.rect = e.rect;
+        ctx.frame = e.frame;
+        ctx.pivot = e.pivot;
+        ctx.alpha = e.group.alpha;
+        ctx.clipped = e.clipped;
+        ctx.clip = e.clip;
+        const std::size_t before = out.size();
+        e.graphic->Populate(ctx, out);
+        // Fully transparent items draw nothing.
+        out.erase(std::remove_if(out.begin() + static_cast<std::ptrdiff_t>(before), out.end(),
+                                 [](const UiItem& item) { return item.color.a <= 0; }),
+                  out.end());
+    }
+}
+
+}  // namespace engine

@@ -1,0 +1,124 @@
+// The zoofold executable end to end: options, exit statuses, the preference dump, scripts.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "tests/support/EngineFixture.h"
+
+namespace {
+
+struct Result {
+    int status = -1;
+    std::string out;  // standard output and standard error together
+};
+
+Result RunZoofold(const std::string& args) {
+    const std::string cmd = std::string("'") + ZOOFOLD_BINARY + "' " + args + " 2>&1";
+    Result r;
+    FILE* pipe = popen(cmd.c_str(), "r");
+    if (!pipe) return r;
+    std::array<char, 4096> buf{};
+    size_t n = 0;
+    while ((n = fread(buf.data(), 1, buf.size(), pipe)) > 0) r.out.append(buf.data(), n);
+    const int raw = pclose(pipe);
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return r;
+}
+
+class RunnerTest : public ::testing::Test {
+protected:
+    testing_support::TempDir dir{"zoofold-runner"};
+    std::string DataArg() const { return "--data-dir '" + dir.Path().string() + "'"; }
+    std::string WriteScript(const std::string& text) {
+        const auto path = dir.Path() / "run.script";
+        std::ofstream(path) << text;
+        return path.string();
+    }
+};
+
+TEST_F(RunnerTest, HeadlessRunStoresAndPrefsListsSortedEntries) {
+    auto run = RunZoofold("--headless --frames 600 " + DataArg());
+    ASSERT_EQ(run.status, 0) << run.out;
+    auto prefs = RunZoofold("prefs " + DataArg());
+    ASSERT_EQ(prefs.status, 0) << prefs.out;
+    EXPECT_NE(prefs.out.find("zoofold.lastRunFrames\tint\t600\n"), std::string::npos) << prefs.out;
+    EXPECT_NE(prefs.out.find("zoofold.launches\tint\t1\n"), std::string::npos) << prefs.out;
+    EXPECT_LT(prefs.out.find("zoofold.lastRunSeconds"), prefs.out.find("zoofold.launches"));
+}
+
+TEST_F(RunnerTest, SecondsOptionRunsVirtualTimeAtTargetRate) {
+    ASSERT_EQ(RunZoofold("--headless --seconds 2 " + DataArg()).status, 0);
+    auto prefs = RunZoofold("prefs " + DataArg());
+    EXPECT_NE(prefs.out.find("zoofold.lastRunFrames\tint\t120\n"), std::string::npos) << prefs.out;
+}
+
+TEST_F(RunnerTest, ScriptErrorsNameFileAndLineWithStatus) {
+    struct Case {
+        const char* script;
+        int status;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"frames 2\nfly away\n", 2, ":2:"},
+        {"# comment\n\nframes abc\n", 2, ":3:"},
+        {"frames 1\nexpect-active NoSuchObject\n", 2, ":2:"},
+        {"frames 1\nexpect-active Launches\nquit\n", 0, ""},
+    };
+    for (const auto& c : cases) {
+        const auto path = WriteScript(c.script);
+        auto r = RunZoofold("--headless --script '" + path + "' " + DataArg());
+        EXPECT_EQ(r.status, c.status) << c.script << r.out;
+        EXPECT_NE(r.out.find(c.message), std::string::npos) << c.script << r.out;
+    }
+}
+
+TEST_F(RunnerTest, BadOptionsAreRefused) {
+    EXPECT_EQ(RunZoofold("--frames -3 " + DataArg()).status, 2);
+    EXPECT_EQ(RunZoofold("--no-such-option").status, 2);
+    auto version = RunZoofold("--version");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_NE(version.out.find("zoofold "), std::string::npos);
+    auto prefs = RunZoofold("prefs --data-dir '" + (dir.Path() / "empty").string() + "'");
+    EXPECT_EQ(prefs.status, 1);
+}
+
+TEST_F(RunnerTest, DamagedStoreIsMovedAsideAndTheGameStillRuns) {
+    std::ofstream(dir.Path() / "preferences.db") << "this is not a database, just text";
+    auto run = RunZoofold("--headless --frames 10 " + DataArg());
+    EXPECT_EQ(run.status, 0) << run.out;
+    bool kept = false;
+    for (const auto& e : std::filesystem::directory_iterator(dir.Path()))
+        if (e.path().filename().string().starts_with("preferences.db.")) {
+            std::ifstream in(e.path());
+            std::string text((std::istreambuf_iterator<char>(in)), {});
+            kept = kept || text == "this is not a database, just text";
+        }
+    EXPECT_TRUE(kept);
+    EXPECT_NE(RunZoofold("prefs " + DataArg()).out.find("zoofold.launches\tint\t1"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RunnerTest, ScriptTapsButtonAndReadsItsText) {
+    const auto path = WriteScript(
+        "# the built-in screen counts taps\n"
+        "frames 2\n"
+        "expect-text TapCount Taps: 0\n"
+        "tap TapButton\n"
+        "tap Canvas/TapButton\n"
+        "expect-text TapCount Taps: 2\n"
+        "expect-text TapCount Taps: 3\n");
+    auto r = RunZoofold("--headless --script '" + path + "' " + DataArg());
+    EXPECT_EQ(r.status, 3) << r.out;
+    EXPECT_NE(r.out.find(":7:"), std::string::npos) << r.out;
+    EXPECT_NE(RunZoofold("prefs " + DataArg()).out.find("zoofold.taps\tint\t2"), std::string::npos);
+}
+
+}  // namespace
