@@ -50,7 +50,12 @@ int Runner::Run() {
     eo.batchMode = options_.headless;
     engine::Engine engine(eo);
     engine.App().SetBatchMode(true);  // no renderer yet: every run is headless
-    if (setup_) setup_(engine);
+    if (setup_) {
+        if (auto error = setup_(engine); !error.empty()) {
+            std::cerr << "zoofold: " << error << "\n";
+            return 1;
+        }
+    }
 
     const std::string first = options_.firstScreen.empty() ? defaultScreen_ : options_.firstScreen;
     if (!engine.LoadScreen(first)) return 2;

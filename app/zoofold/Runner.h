@@ -19,14 +19,15 @@ struct RunOptions {
     std::string firstScreen;        // empty: the default first screen
 };
 
-// Registers every screen and template of the game on a new engine.
-using GameSetup = std::function<void(engine::Engine&)>;
+// Registers every screen and template of the game on a new engine; returns an error text (empty
+// when all is well) when the game cannot run, e.g. its catalogue does not load.
+using GameSetup = std::function<std::string(engine::Engine&)>;
 
 class Runner {
 public:
     Runner(RunOptions options, GameSetup setup, std::string defaultScreen);
     // Runs until the frames, the seconds or the script end, a quit request, or a stop signal.
-    // Returns the process exit status.
+    // Returns the process exit status: 0, 1 when the game could not be set up, or the script's.
     int Run();
 
 private:

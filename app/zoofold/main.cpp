@@ -4,11 +4,39 @@
 #include <iostream>
 
 #include "app/zoofold/BuiltInScreen.h"
+#include "app/zoofold/GameTools.h"
 #include "app/zoofold/Runner.h"
+#include "game/catalogue/CatalogueAsset.h"
+
+namespace {
+
+// Everything the game needs on a new engine; an error text when it cannot run.
+std::string SetUpGame(engine::Engine& engine) {
+    zoofold::RegisterBuiltInScreen(engine);
+    zoofold::RegisterGameTemplates(engine);
+    return zoofold::LoadCatalogueOrError(engine);
+}
+
+// Runs a designer tool on an engine of its own (no frames run).
+template <class Tool>
+int RunTool(const std::string& dataDir, Tool&& tool) {
+    engine::EngineOptions options;
+    options.persistentDataPath = dataDir;
+    options.batchMode = true;
+    options.echoLogToStderr = false;  // the tools print what they find themselves
+    engine::Engine engine(options);
+    zoofold::RegisterGameTemplates(engine);
+    const int status = tool(engine);
+    engine.Shutdown();
+    return status;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     CLI::App app{"Zoofold: merge two animals into a hybrid."};
     app.set_version_flag("--version", std::string("zoofold ") + ZOOFOLD_VERSION);
+    app.require_subcommand(0, 1);
 
     zoofold::RunOptions run;
     long frames = -1;
@@ -16,13 +44,23 @@ int main(int argc, char** argv) {
     std::string dataDir, script;
     app.add_flag("--headless", run.headless, "Run without a window, on the virtual clock");
     app.add_option("--frames", frames, "Stop after N frames")->check(CLI::NonNegativeNumber);
-    app.add_option("--seconds", seconds, "Stop after S seconds of virtual time")->check(CLI::NonNegativeNumber);
+    app.add_option("--seconds", seconds, "Stop after S seconds of virtual time")
+        ->check(CLI::NonNegativeNumber);
     app.add_option("--data-dir", dataDir, "Persistent data directory");
     app.add_option("--script", script, "Script file to drive the game")->check(CLI::ExistingFile);
 
     auto* prefs = app.add_subcommand("prefs", "Print the preference store: key, type, value");
-    std::string prefsDir;
-    prefs->add_option("--data-dir", prefsDir, "Persistent data directory");
+    prefs->add_option("--data-dir", dataDir, "Persistent data directory");
+
+    auto* catalogue = app.add_subcommand("catalogue", "List the animals in catalogue order");
+    auto* tools = app.add_subcommand("tools", "Designer tools");
+    tools->require_subcommand(1);
+    auto* checkMerges = tools->add_subcommand("check-merges", "Report pairs of unlocked base animals without a recipe");
+    auto* reorder = tools->add_subcommand("reorder-animals", "Regroup the display order by the list order");
+    bool write = false;
+    reorder->add_flag("--write", write, "Rewrite the catalogue asset with the new order");
+    auto* dbTest = tools->add_subcommand("database-test", "Exercise the stored values");
+    for (auto* sub : {catalogue, checkMerges, reorder, dbTest}) sub->add_option("--data-dir", dataDir, "Persistent data directory");
 
     try {
         app.parse(argc, argv);
@@ -31,12 +69,17 @@ int main(int argc, char** argv) {
         return code == 0 ? 0 : 2;
     }
 
-    if (*prefs) return zoofold::PrintPreferences(prefsDir);
+    if (*prefs) return zoofold::PrintPreferences(dataDir);
+    if (*catalogue) return RunTool(dataDir, [](auto& e) { return zoofold::PrintCatalogue(e); });
+    if (*checkMerges) return RunTool(dataDir, [](auto& e) { return zoofold::CheckMerges(e); });
+    if (*reorder)
+        return RunTool(dataDir, [write](auto& e) { return zoofold::ReorderAnimals(e, write); });
+    if (*dbTest) return RunTool(dataDir, [](auto& e) { return zoofold::DatabaseTest(e); });
 
     if (frames >= 0) run.frames = frames;
     if (seconds >= 0) run.seconds = seconds;
     run.dataDir = dataDir;
     run.script = script;
-    zoofold::Runner runner(run, zoofold::RegisterBuiltInScreen, zoofold::BuiltInScreenName);
+    zoofold::Runner runner(run, SetUpGame, zoofold::BuiltInScreenName);
     return runner.Run();
 }

@@ -709,72 +709,42 @@ class FailingVfs {
         return rc;
     }
 
-    static int Close(sqlite3_file* f) { return Real(f)->pMethods->xClose(Real(f)); }
-    static int Read(sqlite3_file* f, void* data, int amount, sqlite3_int64 offset) {
-        return Real(f)->pMethods->xRead(Real(f), data, amount, offset);
-    }
+    // Calls the wrapped file's method `M` with the same arguments.
+    template <auto M>
+    struct Forward;
+    template <typename R, typename... A, R (*sqlite3_io_methods::*M)(sqlite3_file*, A...)>
+    struct Forward<M> {
+        static R Call(sqlite3_file* f, A... args) {
+            return (Real(f)->pMethods->*M)(Real(f), args...);
+        }
+    };
+
     static int Write(sqlite3_file* f, const void* data, int amount, sqlite3_int64 offset) {
         if (const int code = reinterpret_cast<File*>(f)->owner->failure_.load()) return code;
         return Real(f)->pMethods->xWrite(Real(f), data, amount, offset);
     }
-    static int Truncate(sqlite3_file* f, sqlite3_int64 size) {
-        return Real(f)->pMethods->xTruncate(Real(f), size);
-    }
-    static int Sync(sqlite3_file* f, int flags) { return Real(f)->pMethods->xSync(Real(f), flags); }
-    static int FileSize(sqlite3_file* f, sqlite3_int64* size) {
-        return Real(f)->pMethods->xFileSize(Real(f), size);
-    }
-    static int Lock(sqlite3_file* f, int level) { return Real(f)->pMethods->xLock(Real(f), level); }
-    static int Unlock(sqlite3_file* f, int level) {
-        return Real(f)->pMethods->xUnlock(Real(f), level);
-    }
-    static int CheckReservedLock(sqlite3_file* f, int* out) {
-        return Real(f)->pMethods->xCheckReservedLock(Real(f), out);
-    }
-    static int FileControl(sqlite3_file* f, int op, void* arg) {
-        return Real(f)->pMethods->xFileControl(Real(f), op, arg);
-    }
-    static int SectorSize(sqlite3_file* f) { return Real(f)->pMethods->xSectorSize(Real(f)); }
-    static int DeviceCharacteristics(sqlite3_file* f) {
-        return Real(f)->pMethods->xDeviceCharacteristics(Real(f));
-    }
-    static int ShmMap(sqlite3_file* f, int region, int size, int extend, void volatile** out) {
-        return Real(f)->pMethods->xShmMap(Real(f), region, size, extend, out);
-    }
-    static int ShmLock(sqlite3_file* f, int offset, int n, int flags) {
-        return Real(f)->pMethods->xShmLock(Real(f), offset, n, flags);
-    }
-    static void ShmBarrier(sqlite3_file* f) { Real(f)->pMethods->xShmBarrier(Real(f)); }
-    static int ShmUnmap(sqlite3_file* f, int deleteFlag) {
-        return Real(f)->pMethods->xShmUnmap(Real(f), deleteFlag);
-    }
-    static int Fetch(sqlite3_file* f, sqlite3_int64 offset, int amount, void** out) {
-        return Real(f)->pMethods->xFetch(Real(f), offset, amount, out);
-    }
-    static int Unfetch(sqlite3_file* f, sqlite3_int64 offset, void* page) {
-        return Real(f)->pMethods->xUnfetch(Real(f), offset, page);
-    }
 
+    using M = sqlite3_io_methods;
     static constexpr sqlite3_io_methods Methods = {
         3,
-        &Close,
-        &Read,
+        &Forward<&M::xClose>::Call,
+        &Forward<&M::xRead>::Call,
         &Write,
-        &Truncate,
-        &Sync,
-        &FileSize,
-        &Lock,
-        &Unlock,
-        &CheckReservedLock,
-        &FileControl,
-        &SectorSize,
-        &DeviceCharacteristics,
-        &ShmMap,
-        &ShmLock,
-        &ShmBarrier,
-        &ShmUnmap,
-        &Fetch,
-        &Unfetch,
+        &Forward<&M::xTruncate>::Call,
+        &Forward<&M::xSync>::Call,
+        &Forward<&M::xFileSize>::Call,
+        &Forward<&M::xLock>::Call,
+        &Forward<&M::xUnlock>::Call,
+        &Forward<&M::xCheckReservedLock>::Call,
+        &Forward<&M::xFileControl>::Call,
+        &Forward<&M::xSectorSize>::Call,
+        &Forward<&M::xDeviceCharacteristics>::Call,
+        &Forward<&M::xShmMap>::Call,
+        &Forward<&M::xShmLock>::Call,
+        &Forward<&M::xShmBarrier>::Call,
+        &Forward<&M::xShmUnmap>::Call,
+        &Forward<&M::xFetch>::Call,
+        &Forward<&M::xUnfetch>::Call,
     };
 
     sqlite3_vfs* real_ = nullptr;
