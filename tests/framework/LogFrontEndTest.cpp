@@ -1,0 +1,343 @@
+// The front end's forms, the built-in outputs, the stored-settings loader and the registries.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "framework/logging/ConsoleOutput.h"
+#include "framework/logging/EngineLogOutput.h"
+#include "framework/logging/Log.h"
+#include "framework/logging/LoggerConfig.h"
+#include "framework/logging/LoggerConfiguratorOutputLoader.h"
+#include "framework/logging/LoggerOutputInitializer.h"
+#include "framework/logging/LoggerOutputRegistry.h"
+#include "framework/util/Application.h"
+#include "framework/util/ReflectionUtility.h"
+#include "tests/framework/LogTestOutputs.h"
+#include "tests/support/EngineFixture.h"
+
+namespace {
+
+using logtest::RecordingOutput;
+using logtest::Rule;
+using logtest::TestOutputConfig;
+using tessary::Log;
+using tessary::LoggerConfig;
+using tessary::LoggerConfiguratorOutputLoader;
+using tessary::Severity;
+
+// Counts which of the engine-log output's two forms is used.
+class CountingEngineOutput : public tessary::EngineLogOutput {
+  public:
+    static constexpr const char* FullName = "logtest.CountingEngineOutput";
+    static inline int contextFree = 0;
+    static inline int withContext = 0;
+    using EngineLogOutput::Log;
+    void Log(std::string_view message, tessary::Priority priority, Severity severity,
+             const engine::GameObject* context) override {
+        ++withContext;
+        EngineLogOutput::Log(message, priority, severity, context);
+    }
+    void Log(std::string_view message, tessary::Priority priority, Severity severity) override {
+        ++contextFree;
+        EngineLogOutput::Log(message, priority, severity);
+    }
+};
+
+class LogFrontEndTest : public testing_support::EngineFixture {
+  protected:
+    void SetUp() override {
+        EngineFixture::SetUp();
+        RecordingOutput::Register();
+        (void)RecordingOutput::Take();
+        tessary::Application::SetIsDevelopmentBuild(false);
+    }
+};
+
+TEST_F(LogFrontEndTest, EngineLogOutputWritesEachSeverityAndTheContextObject) {
+    auto& crate = E().CreateObject("Crate");
+    Log::Info("i");
+    Log::Warning("w", &crate);
+    Log::ErrorFormat(&crate, "e{0}", 1);
+    Log::Instance().Log("none", 0, static_cast<Severity>(8));  // not a message severity
+    const auto entries = Log().Entries();
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[0].level, engine::LogLevel::Info);
+    EXPECT_EQ(entries[0].context, "");
+    EXPECT_EQ(entries[1].level, engine::LogLevel::Warning);
+    EXPECT_EQ(entries[1].context, "Crate");
+    EXPECT_EQ(entries[2].level, engine::LogLevel::Error);
+    EXPECT_EQ(entries[2].message, "e1");
+    EXPECT_EQ(entries[2].context, "Crate");
+}
+
+TEST_F(LogFrontEndTest, AnAbsentContextIsWrittenOnceThroughTheContextFreeForm) {
+    tessary::LoggerOutputRegistry::RegisterOutput(
+        CountingEngineOutput::FullName, "framework_tests",
+        [] { return std::make_shared<CountingEngineOutput>(); });
+    CountingEngineOutput::contextFree = CountingEngineOutput::withContext = 0;
+    auto config = std::make_shared<TestOutputConfig>();
+    config->outputType = CountingEngineOutput::FullName;
+    Log::AddConfig(config);
+    const engine::GameObject* absent = nullptr;
+    Log::Warning("nobody", absent);
+    EXPECT_EQ(CountingEngineOutput::withContext, 1);
+    EXPECT_EQ(CountingEngineOutput::contextFree, 1);
+    EXPECT_EQ(Log().Count(engine::LogLevel::Warning), 1u);
+}
+
+TEST_F(LogFrontEndTest, PriorityAndContextReachTheOutputs) {
+    auto config = std::make_shared<TestOutputConfig>();
+    Log::AddConfig(config);
+    auto& crate = E().CreateObject("Crate");
+    Log::Info("a", 9u);
+    Log::Error("b", 2u, &crate);
+    Log::WarningFormat(4u, &crate, "{0}-{1}", "c", 3);
+    tessary::LogEvents::Warning("d");
+    const auto written = RecordingOutput::Take();
+    ASSERT_EQ(written.size(), 4u);
+    EXPECT_EQ(written[0].priority, 9u);
+    EXPECT_FALSE(written[0].withContext);
+    EXPECT_EQ(written[1].priority, 2u);
+    EXPECT_TRUE(written[1].withContext);
+    EXPECT_EQ(written[2].message, "c-3");
+    EXPECT_EQ(written[2].priority, 4u);
+    EXPECT_TRUE(written[2].withContext);
+    EXPECT_EQ(written[3].message, "d");
+    EXPECT_EQ(written[3].severity, Severity::Warning);
+}
+
+TEST_F(LogFrontEndTest, ConsoleOutputWritesOneLinePerMessage) {
+    testing::internal::CaptureStdout();
+    tessary::ConsoleOutput console;
+    console.Log("first", 0, Severity::Info);
+    console.Log("second", 0, Severity::Error, nullptr);
+    console.Log("skipped", 0, Severity::None);
+    std::fflush(stdout);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "first\nsecond\n");
+}
+
+TEST_F(LogFrontEndTest, EachEngineStartsWithAFreshLogger) {
+    EXPECT_FALSE(Log::IsCreated());
+    auto config = std::make_shared<TestOutputConfig>();
+    Log::AddConfig(config);
+    EXPECT_TRUE(Log::IsCreated());
+    EXPECT_FALSE(Log::IsConstructing());
+    Restart();
+    EXPECT_FALSE(Log::IsCreated());
+    Log::Info("fresh");
+    EXPECT_EQ(Log::Instance().OutputConfigurations().size(), 1u);
+    EXPECT_TRUE(LogHas(engine::LogLevel::Info, "fresh"));
+}
+
+TEST(LoggerConfigTest, DefaultsAndCategoryOrder) {
+    LoggerConfig config;
+    EXPECT_EQ(config.releaseBuildFilterSettings.typeFilter, Severity::Warning | Severity::Error);
+    EXPECT_EQ(config.devBuildFilterSettings.typeFilter, tessary::DefaultSeverityFilter);
+    EXPECT_EQ(config.editorFilterSettings.outputType, tessary::EngineLogOutput::FullName);
+    EXPECT_TRUE(config.devBuildFilterSettings.autogenerateCategories);
+    EXPECT_EQ(config.predefinedCategories.name, "Predefined Categories");
+    EXPECT_TRUE(config.predefinedCategories.disableCategoriesChanges);
+    EXPECT_EQ(tessary::CategoryGroup().name, "New Group");
+    EXPECT_FALSE(tessary::CategoryGroup().disableNameChanges);
+
+    config.predefinedCategories.categories = {Rule("P", Severity::All)};
+    config.customCategories = {Rule("C", Severity::All)};
+    config.groupedCategories = {tessary::CategoryGroup("g1"), tessary::CategoryGroup("g2")};
+    config.groupedCategories[0].categories = {Rule("G1", Severity::All)};
+    config.groupedCategories[1].categories = {Rule("G2a", Severity::All),
+                                              Rule("G2b", Severity::All)};
+    std::vector<std::string> names;
+    for (const auto& rule : config.AllCategories()) names.push_back(rule.category);
+    EXPECT_EQ(names, (std::vector<std::string>{"P", "C", "G1", "G2a", "G2b"}));
+
+    EXPECT_EQ(tessary::CategoryConfig::EvaluateSeverityFilter(true, false, true),
+              Severity::Info | Severity::Error);
+    EXPECT_EQ(tessary::CategoryConfig::EvaluateSeverityFilter({false, true, false}),
+              Severity::Warning);
+}
+
+TEST_F(LogFrontEndTest, StoredSettingsReplaceTheBuiltInOutputAndFollowUpdates) {
+    LoggerConfig stored;  // release: warnings and errors
+    stored.releaseBuildFilterSettings.outputType = RecordingOutput::FullName;
+    stored.customCategories = {Rule("A", Severity::Error)};
+    Log::Info("before");  // the logger exists before the store registers its provider
+    ASSERT_EQ(Log().Count(engine::LogLevel::Info), 1u);
+    EXPECT_FALSE(Log::AutogenerateCategories());  // a loader exists but loaded nothing
+
+    LoggerConfiguratorOutputLoader::SetProvider(
+        [&stored] { return std::optional<LoggerConfig>(stored); });
+    auto* loader = LoggerConfiguratorOutputLoader::Active();
+    ASSERT_NE(loader, nullptr);
+    ASSERT_NE(loader->CurrentConfig(), nullptr);
+    EXPECT_EQ(Log::Instance().DefaultOutputConfiguration().config, loader->CurrentConfig());
+    EXPECT_EQ(Log::Instance().OutputConfigurations().size(), 1u);  // built-in output gone
+    EXPECT_TRUE(Log::AutogenerateCategories());
+
+    const tessary::CallSite inA("void A::Q::Run()", "Q.cpp");
+    Log::Info("info hidden in release");
+    Log::Warning("warning hidden by the A rule", inA);
+    Log::Warning("warning shown");
+    auto written = RecordingOutput::Take();
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_EQ(written[0].message, "warning shown");
+
+    // An external update of the node: same configuration object, new values, re-sorted rules.
+    const auto* before = loader->CurrentConfig().get();
+    stored.releaseBuildFilterSettings.typeFilter = tessary::DefaultSeverityFilter;
+    stored.releaseBuildFilterSettings.autogenerateCategories = false;
+    LoggerConfiguratorOutputLoader::ConfigUpdated(stored);
+    EXPECT_EQ(loader->CurrentConfig().get(), before);
+    EXPECT_EQ(Log::Instance().OutputConfigurations().size(), 1u);
+    EXPECT_FALSE(Log::AutogenerateCategories());
+    Log::Info("info shown");
+    Log::Warning("rule off with autogenerate off", inA);
+    written = RecordingOutput::Take();
+    ASSERT_EQ(written.size(), 2u);
+
+    // The store no longer has the node: the built-in output comes back.
+    LoggerConfiguratorOutputLoader::SetProvider([] { return std::optional<LoggerConfig>(); });
+    EXPECT_EQ(Log::Instance().DefaultOutputConfiguration().config,
+              Log::Instance().BuiltInOutputConfiguration().config);
+    EXPECT_EQ(Log().Count(engine::LogLevel::Warning), 0u);  // no warnings about the changes
+}
+
+TEST_F(LogFrontEndTest, DevelopmentAndEditorBuildsUseTheirOwnSettings) {
+    LoggerConfig stored;
+    stored.releaseBuildFilterSettings.outputType = RecordingOutput::FullName;
+    stored.devBuildFilterSettings.outputType = RecordingOutput::FullName;
+    stored.devBuildFilterSettings.typeFilter = Severity::Error;
+    tessary::LoggerConfigOutput output(stored);
+    EXPECT_EQ(output.TypeFilter(), Severity::Warning | Severity::Error);
+    EXPECT_TRUE(output.DisableBuiltInOutput());
+    tessary::Application::SetIsDevelopmentBuild(true);
+    EXPECT_EQ(output.TypeFilter(), Severity::Error);
+
+    // Inside the editor the stored node is not loaded.
+    E().App().SetPlatform(engine::RuntimePlatform::Editor);
+    LoggerConfiguratorOutputLoader::SetProvider(
+        [&stored] { return std::optional<LoggerConfig>(stored); });
+    Log::Info("editor");
+    EXPECT_EQ(Log::Instance().DefaultOutputConfiguration().config,
+              Log::Instance().BuiltInOutputConfiguration().config);
+    EXPECT_TRUE(LogHas(engine::LogLevel::Info, "editor"));
+}
+
+// A loader registered for one test.
+class ScriptedLoader : public tessary::ILoggerOutputConfigLoader {
+  public:
+    static inline std::shared_ptr<TestOutputConfig> next;
+    static inline bool autogenerate = false;
+    [[nodiscard]] bool AutogenerateCategories() const override { return autogenerate; }
+    [[nodiscard]] ConfigPtr Load() override { return next; }
+};
+
+TEST_F(LogFrontEndTest, RegisteredLoadersAddTheirConfigurationsWhenTheLoggerStarts) {
+    ScriptedLoader::next = std::make_shared<TestOutputConfig>();
+    ScriptedLoader::autogenerate = true;
+    tessary::LoggerOutputRegistry::RegisterLoader(
+        "logtest.ScriptedLoader", [] { return std::make_unique<ScriptedLoader>(); });
+    const auto names = tessary::LoggerOutputRegistry::LoaderNames();
+    Log::Warning("first message");
+    tessary::LoggerOutputRegistry::UnregisterLoader("logtest.ScriptedLoader");
+
+    EXPECT_EQ(names.front(), LoggerConfiguratorOutputLoader::FullName);
+    EXPECT_EQ(names.back(), "logtest.ScriptedLoader");
+    EXPECT_TRUE(Log::AutogenerateCategories());  // OR over the loaders that loaded something
+    EXPECT_EQ(Log::Instance().DefaultOutputConfiguration().config, ScriptedLoader::next);
+    EXPECT_EQ(RecordingOutput::Take().size(), 1u);
+
+    // A change reported by a loader replaces its configuration.
+    auto& initializer = *Log::Instance().Initializer();
+    auto replacement = std::make_shared<TestOutputConfig>();
+    replacement->disableBuiltIn = false;
+    auto& scripted = *initializer.Loaders().back();
+    ScriptedLoader::autogenerate = false;
+    scripted.LoggerOutputConfigChangedFrom.Raise(replacement, ScriptedLoader::next);
+    const auto active = Log::Instance().OutputConfigurations();
+    ASSERT_EQ(active.size(), 2u);
+    EXPECT_EQ(active[0].config, Log::Instance().BuiltInOutputConfiguration().config);
+    EXPECT_EQ(active[1].config, replacement);
+    EXPECT_FALSE(Log::AutogenerateCategories());
+    ScriptedLoader::next.reset();
+}
+
+TEST(LoggerOutputInitializerTest, WithoutLoadersCategoriesAreGenerated) {
+    engine::EngineOptions options;
+    options.echoLogToStderr = false;
+    testing_support::TempDir dir;
+    options.persistentDataPath = dir.Path();
+    engine::Engine e(options);
+    tessary::Logger logger;
+    tessary::LoggerOutputInitializer initializer(logger);
+    logger.SetAutogenerateCategories(false);
+    initializer.LoadConfigs({});
+    EXPECT_TRUE(logger.AutogenerateCategories());
+}
+
+TEST_F(LogFrontEndTest, OutputTypesResolveByFullNameModuleAndFormerNames) {
+    using tessary::LoggerOutputRegistry;
+    // Type names are process-wide: a fresh former name for each run of this test.
+    static int run = 0;
+    const std::string former = "Old.Logging.RecorderOutput" + std::to_string(++run);
+    EXPECT_EQ(LoggerOutputRegistry::ResolveOutputType("tessary.ConsoleOutput"),
+              "tessary.ConsoleOutput");
+    EXPECT_EQ(LoggerOutputRegistry::ResolveOutputType(
+                  "tessary.ConsoleOutput, tessary_framework, Version=1.0.0.0, Culture=neutral, "
+                  "PublicKeyToken=null"),
+              "tessary.ConsoleOutput");
+    EXPECT_EQ(LoggerOutputRegistry::ResolveOutputType("tessary.ConsoleOutput, OtherModule"),
+              std::nullopt);
+    EXPECT_EQ(LoggerOutputRegistry::ResolveOutputType(former), std::nullopt);
+    tessary::ReflectionUtility::AddFormerTypeName(RecordingOutput::FullName,
+                                                  former + ", OldModule");
+    EXPECT_EQ(LoggerOutputRegistry::ResolveOutputType(former + ", OldModule"),
+              RecordingOutput::FullName);
+
+    // A configuration naming the former type writes to the current one.
+    auto config = std::make_shared<TestOutputConfig>();
+    config->outputType = former;
+    Log::AddConfig(config);
+    Log::Info("through the former name");
+    EXPECT_EQ(RecordingOutput::Take().size(), 1u);
+    EXPECT_EQ(Log().Count(engine::LogLevel::Warning), 0u);
+}
+
+TEST_F(LogFrontEndTest, LoggingFromThreadsWhileConfigurationsChange) {
+    auto config = std::make_shared<TestOutputConfig>();
+    config->categories = std::vector<tessary::CategoryConfig>{Rule("logtest", Severity::Error)};
+    Log::AddConfig(config);
+    Log::SetAutogenerateCategories(true);
+    std::atomic<bool> stop{false};
+    std::atomic<int> rounds{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&stop, &rounds, t] {
+            while (!stop.load()) {
+                Log::InfoFormat("thread {0}", t);
+                Log::Error("error");
+                rounds.fetch_add(1);
+            }
+        });
+    const auto waitForRounds = [&rounds](int count) {
+        const int target = rounds.load() + count;
+        while (rounds.load() < target) std::this_thread::yield();
+    };
+    waitForRounds(100);
+    for (int i = 0; i < 200; ++i) {
+        auto extra = std::make_shared<TestOutputConfig>();
+        extra->typeFilter = Severity::Error;
+        Log::AddConfig(extra);
+        Log::SetAutogenerateCategories(i % 2 == 0);
+        Log::RemoveConfig(extra);
+    }
+    waitForRounds(100);
+    stop = true;
+    for (auto& thread : threads) thread.join();
+    const auto written = RecordingOutput::Take();
+    EXPECT_FALSE(written.empty());
+    for (const auto& w : written)
+        EXPECT_TRUE(w.message == "error" || w.message.rfind("thread ", 0) == 0);
+}
+
+}  // namespace
