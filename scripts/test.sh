@@ -6,15 +6,19 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 jobs=$(nproc)
 
+# run_preset PRESET [TARGET...]: configure, build (all, or the targets named), run the tests.
 run_preset() {
   local preset=$1; shift
+  local targets=() label=()
+  [ $# -gt 0 ] && targets=(--target "$@") && label=(-L threads)
   echo "== $preset build"
   cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset" -j "$jobs"
+  cmake --build --preset "$preset" -j "$jobs" "${targets[@]}"
   echo "== $preset tests"
-  ctest --preset "$preset" -j "$jobs" "$@"
+  ctest --preset "$preset" -j "$jobs" "${label[@]}"
 }
 
 run_preset default
 run_preset asan
-run_preset tsan -L threads
+# Only the suites labelled "threads" run under ThreadSanitizer.
+run_preset tsan engine_tests framework_tests
