@@ -7,13 +7,14 @@
 #include "app/zoofold/GameTools.h"
 #include "app/zoofold/Runner.h"
 #include "game/catalogue/CatalogueAsset.h"
+#include "game/content/GameSetup.h"
 
 namespace {
 
 // Everything the game needs on a new engine; an error text when it cannot run.
 std::string SetUpGame(engine::Engine& engine) {
     zoofold::RegisterBuiltInScreen(engine);
-    zoofold::RegisterGameTemplates(engine);
+    zoofold::RegisterGame(engine);
     return zoofold::LoadCatalogueOrError(engine);
 }
 
@@ -48,6 +49,7 @@ int main(int argc, char** argv) {
         ->check(CLI::NonNegativeNumber);
     app.add_option("--data-dir", dataDir, "Persistent data directory");
     app.add_option("--script", script, "Script file to drive the game")->check(CLI::ExistingFile);
+    app.add_option("--screen", run.firstScreen, "The first screen (Main; Boot is a test screen)");
 
     auto* prefs = app.add_subcommand("prefs", "Print the preference store: key, type, value");
     prefs->add_option("--data-dir", dataDir, "Persistent data directory");
@@ -80,6 +82,6 @@ int main(int argc, char** argv) {
     if (seconds >= 0) run.seconds = seconds;
     run.dataDir = dataDir;
     run.script = script;
-    zoofold::Runner runner(run, SetUpGame, zoofold::BuiltInScreenName);
+    zoofold::Runner runner(run, SetUpGame, "Main");
     return runner.Run();
 }

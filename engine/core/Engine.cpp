@@ -438,6 +438,8 @@ void Engine::StartPending() {
     while (!toStart_.empty()) {
         auto batch = std::move(toStart_);
         toStart_.clear();
+        // Components destroyed before their start are gone from the pool: never read them.
+        std::erase_if(batch, [](const Handle<Component>& h) { return !h.Exists(); });
         std::stable_sort(batch.begin(), batch.end(), [](const auto& a, const auto& b) {
             const Component* ca = a.Raw();
             const Component* cb = b.Raw();

@@ -17,8 +17,8 @@ struct Result {
     std::string out;  // standard output and standard error together
 };
 
-Result RunZoofold(const std::string& args) {
-    const std::string cmd = std::string("'") + ZOOFOLD_BINARY + "' " + args + " 2>&1";
+Result RunZoofoldWithEnv(const std::string& env, const std::string& args) {
+    const std::string cmd = env + "'" + ZOOFOLD_BINARY + "' " + args + " 2>&1";
     Result r;
     FILE* pipe = popen(cmd.c_str(), "r");
     if (!pipe) return r;
@@ -30,10 +30,14 @@ Result RunZoofold(const std::string& args) {
     return r;
 }
 
+Result RunZoofold(const std::string& args) { return RunZoofoldWithEnv("", args); }
+
 class RunnerTest : public ::testing::Test {
 protected:
     testing_support::TempDir dir{"zoofold-runner"};
-    std::string DataArg() const { return "--data-dir '" + dir.Path().string() + "'"; }
+    std::string DirArg() const { return "--data-dir '" + dir.Path().string() + "'"; }
+    // Runs open the built-in test screen: a launch counter and a button that counts taps.
+    std::string DataArg() const { return "--screen Boot " + DirArg(); }
     std::string WriteScript(const std::string& text) {
         const auto path = dir.Path() / "run.script";
         std::ofstream(path) << text;
@@ -44,7 +48,7 @@ protected:
 TEST_F(RunnerTest, HeadlessRunStoresAndPrefsListsSortedEntries) {
     auto run = RunZoofold("--headless --frames 600 " + DataArg());
     ASSERT_EQ(run.status, 0) << run.out;
-    auto prefs = RunZoofold("prefs " + DataArg());
+    auto prefs = RunZoofold("prefs " + DirArg());
     ASSERT_EQ(prefs.status, 0) << prefs.out;
     EXPECT_NE(prefs.out.find("zoofold.lastRunFrames\tint\t600\n"), std::string::npos) << prefs.out;
     EXPECT_NE(prefs.out.find("zoofold.launches\tint\t1\n"), std::string::npos) << prefs.out;
@@ -53,7 +57,7 @@ TEST_F(RunnerTest, HeadlessRunStoresAndPrefsListsSortedEntries) {
 
 TEST_F(RunnerTest, SecondsOptionRunsVirtualTimeAtTargetRate) {
     ASSERT_EQ(RunZoofold("--headless --seconds 2 " + DataArg()).status, 0);
-    auto prefs = RunZoofold("prefs " + DataArg());
+    auto prefs = RunZoofold("prefs " + DirArg());
     EXPECT_NE(prefs.out.find("zoofold.lastRunFrames\tint\t120\n"), std::string::npos) << prefs.out;
 }
 
@@ -99,7 +103,7 @@ TEST_F(RunnerTest, DamagedStoreIsMovedAsideAndTheGameStillRuns) {
             kept = kept || text == "this is not a database, just text";
         }
     EXPECT_TRUE(kept);
-    EXPECT_NE(RunZoofold("prefs " + DataArg()).out.find("zoofold.launches\tint\t1"), std::string::npos);
+    EXPECT_NE(RunZoofold("prefs " + DirArg()).out.find("zoofold.launches\tint\t1"), std::string::npos);
 }
 
 }  // namespace
@@ -118,7 +122,37 @@ TEST_F(RunnerTest, ScriptTapsButtonAndReadsItsText) {
     auto r = RunZoofold("--headless --script '" + path + "' " + DataArg());
     EXPECT_EQ(r.status, 3) << r.out;
     EXPECT_NE(r.out.find(":7:"), std::string::npos) << r.out;
-    EXPECT_NE(RunZoofold("prefs " + DataArg()).out.find("zoofold.taps\tint\t2"), std::string::npos);
+    EXPECT_NE(RunZoofold("prefs " + DirArg()).out.find("zoofold.taps\tint\t2"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// The shipped play scripts, run as a player would from the command line.
+TEST_F(RunnerTest, MergeOnceScriptUnlocksTheHybridAndStoresThePoint) {
+    const std::string script = std::string(ZOOFOLD_SOURCE_DIR) + "/tools/scripts/merge-once.script";
+    auto r = RunZoofold("--headless --script '" + script + "' " + DirArg());
+    ASSERT_EQ(r.status, 0) << r.out;
+    auto prefs = RunZoofold("prefs " + DirArg()).out;
+    EXPECT_NE(prefs.find("DATABASED_VARIABLE.Ligle.Unlocked\ttext\tTrue\n"), std::string::npos) << prefs;
+    EXPECT_NE(prefs.find("DATABASED_VARIABLE.ProgressPoints\ttext\t1\n"), std::string::npos) << prefs;
+}
+
+TEST_F(RunnerTest, LevelUpScriptRaisesTheLevelAndShowsThePanelLater) {
+    const std::string script = std::string(ZOOFOLD_SOURCE_DIR) + "/tools/scripts/level-up.script";
+    auto r = RunZoofold("--headless --script '" + script + "' " + DirArg());
+    ASSERT_EQ(r.status, 0) << r.out;
+    auto prefs = RunZoofold("prefs " + DirArg()).out;
+    EXPECT_NE(prefs.find("DATABASED_VARIABLE.ProgressLevel\ttext\t1\n"), std::string::npos) << prefs;
+}
+
+TEST_F(RunnerTest, MissingCatalogueStopsBeforeTheFirstFrameNamingTheFile) {
+    testing_support::TempDir resources{"zoofold-empty-resources"};
+    const std::string cmd = "ZOOFOLD_RESOURCES='" + resources.Path().string() + "' ";
+    auto r = RunZoofoldWithEnv(cmd, "--headless --frames 10 " + DirArg());
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find("AnimalDatabase"), std::string::npos) << r.out;
 }
 
 }  // namespace

@@ -140,6 +140,21 @@ TEST_F(AnimalDatabaseTest, VideoLockIsStoredAndLiftingItIsReported) {
     EXPECT_EQ(SentEvents(), (std::vector<std::string>{"animal_rv animal=frog"}));
 }
 
+// The shipped catalogue, as the game reads it.
+using ShippedCatalogueTest = GameFixture;
+
+TEST_F(ShippedCatalogueTest, AuthoredVideoLockHoldsUntilTheLockIsFirstStored) {
+    Animal* liger = Find("Liger");
+    ASSERT_TRUE(liger->LockedRVByDefault);
+    EXPECT_TRUE(liger->IsLockedRV());
+    EXPECT_EQ(Stored("DATABASED_VARIABLE.Liger.LockedRV"), "<absent>") << "reading stores nothing";
+    liger->UnlockRV();
+    EXPECT_FALSE(liger->IsLockedRV());
+    Restart();
+    EXPECT_FALSE(Find("Liger")->IsLockedRV()) << "the lifted lock is stored";
+    EXPECT_FALSE(Find("Ligle")->IsLockedRV());
+}
+
 TEST_F(AnimalDatabaseTest, FiltersKeepCatalogueOrder) {
     Find("Ligle")->Unlock();
     struct Case {

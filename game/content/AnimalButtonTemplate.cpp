@@ -1,0 +1,69 @@
+#include "game/content/AnimalButtonTemplate.h"
+
+#include "engine/ui/CanvasGroup.h"
+#include "engine/ui/UiFactory.h"
+#include "game/content/ContentKit.h"
+
+namespace zoofold::content {
+
+AnimalSelectorButton& BuildAnimalButton(engine::GameObject& parent, std::string name,
+                                        const AnimalButtonLook& look) {
+    engine::GameObject& o = parent.GetEngine().CreateObject(std::move(name), &parent);
+    o.SetActive(false);
+    auto& rt = o.AddComponent<engine::RectTransform>();
+    rt.sizeDelta = look.size;
+    auto& background = o.AddComponent<engine::Image>();
+    background.sprite = sprites::AnimalBase;
+    auto& button = o.AddComponent<engine::Button>();
+    button.SetTargetGraphic(&background);
+    o.AddComponent<engine::CanvasGroup>();
+
+    auto& icon = engine::UiFactory::CreateRect(o, "Icon");
+    icon.SetAnchors({0.1f, 0.1f}, {0.9f, 0.9f});
+    icon.sizeDelta = {0, 0};
+    icon.Owner().AddComponent<engine::RawImage>().raycastTarget = false;
+
+    engine::Text* number = nullptr;
+    if (look.numbered) {
+        number = &Label(o, "Index", "", 26.0f, engine::TextAnchor::LowerRight);
+        number->Owner().GetComponent<engine::RectTransform>()->Stretch();
+    }
+    engine::Image& badge = engine::UiFactory::CreateImage(o, "VideoBadge");
+    badge.sprite = sprites::VideoBadge;
+    badge.raycastTarget = false;
+    badge.Owner().GetComponent<engine::RectTransform>()->Place({1, 1}, {-4, -4}, {48, 48});
+    badge.Owner().SetActive(false);
+    engine::Image& outline = engine::UiFactory::CreateImage(o, "Outline", palette::Accent);
+    outline.sprite = sprites::Outline;
+    outline.raycastTarget = false;
+    outline.Owner().GetComponent<engine::RectTransform>()->Stretch();
+    outline.Owner().SetActive(false);
+    engine::Image& finger = engine::UiFactory::CreateImage(o, "FingerPointer");
+    finger.sprite = sprites::Finger;
+    finger.raycastTarget = false;
+    finger.Owner().GetComponent<engine::RectTransform>()->Place({0.5f, 0}, {0, -30}, {64, 64});
+    finger.Owner().SetActive(false);
+
+    auto& animalButton = o.AddComponent<AnimalSelectorButton>();
+    animalButton.background = &background;
+    animalButton.specialAnimalBackgroundSprite = sprites::AnimalHybrid;
+    animalButton.lockedAnimalBackgroundSprite = sprites::AnimalLocked;
+    animalButton.lockedRVBAnimalBackgroundSprite = sprites::AnimalVideo;
+    animalButton.lockedRVImageOverlay = &badge.Owner();
+    animalButton.indexText = number;
+    animalButton.IgnoreLocked = look.ignoreLocked;
+    animalButton.FingerPointer = &finger.Owner();
+    animalButton.Outline = &outline.Owner();
+    return animalButton;
+}
+
+std::function<AnimalSelectorButton&(engine::GameObject&)> AnimalButtonTemplate(
+    AnimalButtonLook look, std::function<void(AnimalSelectorButton&)> wire) {
+    return [look, wire = std::move(wire)](engine::GameObject& parent) -> AnimalSelectorButton& {
+        AnimalSelectorButton& made = BuildAnimalButton(parent, "AnimalButton", look);
+        if (wire) wire(made);
+        return made;
+    };
+}
+
+}  // namespace zoofold::content

@@ -1,0 +1,26 @@
+#include "game/content/GameSetup.h"
+
+#include "engine/scene/Layers.h"
+#include "game/catalogue/CatalogueAsset.h"
+#include "game/catalogue/ZoofoldManager.h"
+#include "game/content/AnimalModels.h"
+#include "game/content/ContentKit.h"
+#include "game/content/EffectTemplates.h"
+#include "game/content/MainScreen.h"
+#include "game/content/MergeScreen.h"
+#include "game/merge/ParticleManager.h"
+#include "game/view/AnimalModelFactory.h"
+
+namespace zoofold {
+
+void RegisterGame(engine::Engine& engine) {
+    RegisterGameTemplates(engine);
+    engine.GetResources().RegisterTemplate(ParticleManager::ResourcePath,
+                                           &content::BuildParticleManager);
+    AnimalModelFactory::SetProceduralBuilder(engine, &content::BuildAnimalModel);
+    engine::Layers::Of(engine).Define(content::AnimalLayer, content::AnimalLayerName);
+    engine.RegisterScreen(ZoofoldManager::MainScreen, &content::BuildMainScreen);
+    engine.RegisterScreen(ZoofoldManager::MergeScreen, &content::BuildMergeScreen);
+}
+
+}  // namespace zoofold

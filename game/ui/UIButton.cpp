@@ -1,0 +1,43 @@
+#include "game/ui/UIButton.h"
+
+#include "engine/ui/Selectable.h"
+
+namespace zoofold {
+
+void UIButton::Apply(bool interactable, bool decorated, float alpha) {
+    if (auto* button = Owner().GetComponent<engine::Button>()) button->interactable = interactable;
+    if (engine::GameObject* o = highlight.Get()) o->SetActive(decorated);
+    if (engine::GameObject* o = fingerPointer.Get()) o->SetActive(decorated);
+    if (engine::CanvasGroup* g = canvasGroup.Get()) g->alpha = alpha;
+}
+
+void UIButton::Disable() {
+    Apply(false, false, DisabledAlpha);
+}
+void UIButton::Enable() {
+    Apply(true, false, 1.0f);
+}
+void UIButton::Highlight() {
+    Apply(true, true, 1.0f);
+}
+
+void UIButton::OnOnboardingStepStarted(IOnboardingStep& step) {
+    Highlight();
+    step.StepEnded().Add([self = engine::Handle<UIButton>(this)](IOnboardingStep&) {
+        if (UIButton* b = self.Get()) b->Enable();
+    });
+    _step = &step;
+    if (auto* button = Owner().GetComponent<engine::Button>())
+        stepListener_ = button->onClick.Add([self = engine::Handle<UIButton>(this)] {
+            if (UIButton* b = self.Get()) b->OnboardingStepComplete();
+        });
+}
+
+void UIButton::OnboardingStepComplete() {
+    if (_step) _step->Complete();
+    if (auto* button = Owner().GetComponent<engine::Button>())
+        button->onClick.Remove(stepListener_);
+    stepListener_ = {};
+}
+
+}  // namespace zoofold

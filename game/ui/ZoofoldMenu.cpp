@@ -1,0 +1,73 @@
+#include "game/ui/ZoofoldMenu.h"
+
+#include "engine/core/Engine.h"
+#include "engine/ui/LayoutRebuilder.h"
+#include "engine/ui/RectTransform.h"
+#include "game/catalogue/AnimalDatabase.h"
+#include "game/catalogue/ZoofoldManager.h"
+#include "game/scheduler/CInvoker.h"
+#include "game/view/AnimalModelFactory.h"
+
+namespace zoofold {
+
+void ZoofoldMenu::Show(Animal* animal) {
+    a = animal;
+    Owner().SetActive(true);
+    Refresh();
+}
+
+void ZoofoldMenu::Hide() {
+    a = b = nullptr;
+    Owner().SetActive(false);
+}
+
+void ZoofoldMenu::SetAnimalA(Animal* animal) {
+    a = animal;
+    Refresh();
+}
+
+void ZoofoldMenu::SetAnimalB(Animal* animal) {
+    b = animal;
+    OnAnimalBSelected.Raise(b);
+    Refresh();
+}
+
+void ZoofoldMenu::Refresh() {
+    if (!a) return;
+    engine::Engine& engine = GetEngine();
+    if (engine::RawImage* image = animalAImage.Get())
+        image->texture = AnimalModelFactory::Icon(engine, a->Icon);
+    if (engine::GameObject* o = noMergeOverlay.Get()) o->SetActive(a->Craftable);
+    if (b)
+        if (engine::RawImage* image = animalBImage.Get())
+            image->texture = AnimalModelFactory::Icon(engine, b->Icon);
+    if (engine::GameObject* o = noBSelectedOverlay.Get()) o->SetActive(b == nullptr);
+    if (engine::GameObject* o = MergeButton.Get()) o->SetActive(a && b);
+    if (!b) return;
+
+    Animal* preview = AnimalDatabase::Merge(a, b, false, false);
+    if (!preview) return;  // no recipe: the button keeps its look
+    const bool again = preview->Unlocked();
+    if (engine::Image* image = mergeButtonImage.Get())
+        image->sprite = again ? AlreadyMergedSprite : MergeButtonNormalSprite;
+    if (engine::Text* text = mergeButtonText.Get())
+        text->text = std::string("Merge") + (again ? " Again" : "");
+    CInvoker::InvokeDelayed(
+        [button = MergeButton] {
+            if (engine::GameObject* o = button.Get())
+                if (auto* rect = o->GetComponent<engine::RectTransform>())
+                    engine::LayoutRebuilder::ForceRebuildLayoutImmediate(*rect);
+        },
+        RebuildDelay);
+}
+
+void ZoofoldMenu::TryMerge() {
+    engine::Handle<ZoofoldMenu> self(this);
+    if (a && b)
+        if (Animal* merged = AnimalDatabase::Merge(a, b, true, true))
+            ZoofoldManager::LoadMergeScene(a, b, merged, false);
+    // Outside a frame the switch is immediate and this menu is already gone.
+    if (self) Hide();
+}
+
+}  // namespace zoofold

@@ -1,0 +1,11 @@
+#include "game/view/AnimalViewer.h"
+
+#include "game/catalogue/ZoofoldManager.h"
+
+namespace zoofold {
+
+void AnimalViewer::UpdateInitialAnimal(const Animal* animal) {
+    ZoofoldManager::SetInitialAnimal(animal);
+}
+
+}  // namespace zoofold
