@@ -1,14 +1,22 @@
 #include "app/zoofold/Runner.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <fstream>
+#include <iomanip>
 #include <iostream>
+#include <memory>
 #include <sstream>
 #include <thread>
 
+#include "engine/render/RenderHost.h"
+#include "engine/render/sdl/SdlRenderer.h"
+#include "engine/render/sdl/SdlWindow.h"
 #include "engine/script/ScriptRunner.h"
 #include "engine/storage/PreferenceStore.h"
+#include "engine/ui/Screen.h"
+#include "framework/services/CoreStartup.h"
 
 namespace zoofold {
 
@@ -23,6 +31,34 @@ std::optional<std::string> ReadFile(const std::filesystem::path& path) {
     out << in.rdbuf();
     return out.str();
 }
+
+bool TakesScreenshots(const engine::ScriptRunner& script) {
+    const auto& commands = script.Commands();
+    return std::any_of(commands.begin(), commands.end(), [](const engine::ScriptCommand& c) {
+        return c.op == engine::ScriptOp::Screenshot;
+    });
+}
+
+// Numbered screenshots at a fixed interval of the engine's clock.
+class Recorder {
+public:
+    Recorder(double every, std::filesystem::path dir) : every_(every), dir_(std::move(dir)) {}
+    void AfterFrame(engine::Engine& engine, double now) {
+        // A little slack, so that frames landing exactly on a multiple count.
+        if (now + 1e-6 < next_) return;
+        std::ostringstream name;
+        name << "shot-" << std::setw(5) << std::setfill('0') << ++count_ << ".png";
+        if (!engine::RenderHost::Of(engine).Screenshot(dir_ / name.str()))
+            std::cerr << "zoofold: " << (dir_ / name.str()).string() << ": could not be written\n";
+        while (next_ <= now + 1e-6) next_ += every_;
+    }
+
+private:
+    double every_;
+    std::filesystem::path dir_;
+    double next_ = 0.0;  // the first frame is always taken
+    int count_ = 0;
+};
 }  // namespace
 
 Runner::Runner(RunOptions options, GameSetup setup, std::string defaultScreen)
@@ -45,17 +81,50 @@ int Runner::Run() {
         script.emplace(std::move(parsed.commands), options_.script.string());
     }
 
+    const bool windowed = !options_.headless;
     engine::EngineOptions eo;
     eo.persistentDataPath = options_.dataDir;
     eo.batchMode = options_.headless;
+    if (windowed) eo.clock = std::make_shared<engine::RealClock>();
     engine::Engine engine(eo);
-    engine.App().SetBatchMode(true);  // no renderer yet: every run is headless
+    engine.App().SetBatchMode(options_.headless);
     if (setup_) {
         if (auto error = setup_(engine); !error.empty()) {
             std::cerr << "zoofold: " << error << "\n";
             return 1;
         }
     }
+
+    // The window (or, headless, an offscreen renderer drawing only when a picture is asked for)
+    // comes before the first screen, so it is laid out at the right size with the real font.
+    // Both go before the engine.
+    std::unique_ptr<engine::SdlWindow> window;
+    std::unique_ptr<engine::SdlRenderer> offscreen;
+    if (windowed) {
+        std::string error;
+        window = engine::SdlWindow::Open(engine, {"Zoofold", options_.width, options_.height}, error);
+        if (!window) {
+            std::cerr << "zoofold: cannot open a window: " << error
+                      << "; run with --headless to play without one\n";
+            return 1;
+        }
+        engine::RenderHost::Of(engine).SetRenderer(window.get());
+    } else if (options_.screenshotEvery || (script && TakesScreenshots(*script))) {
+        std::string error;
+        offscreen = engine::SdlRenderer::Create(engine, options_.width, options_.height, error);
+        if (!offscreen) {
+            std::cerr << "zoofold: cannot draw screenshots: " << error << "\n";
+            return 1;
+        }
+        engine::RenderHost::Of(engine).SetRenderer(offscreen.get(), engine::RenderMode::OnDemand);
+    } else {
+        engine::Screen::Of(engine).SetSize(options_.width, options_.height);
+    }
+    std::optional<Recorder> recorder;
+    if (options_.screenshotEvery) recorder.emplace(*options_.screenshotEvery, options_.screenshotDir);
+
+    // The framework starts once the first screen has loaded and stops when the engine quits.
+    tessary::CoreStartup::Install(engine);
 
     const std::string first = options_.firstScreen.empty() ? defaultScreen_ : options_.firstScreen;
     if (!engine.LoadScreen(first)) return 2;
@@ -65,23 +134,38 @@ int Runner::Run() {
 
     const bool bounded = options_.frames || options_.seconds || script;
     const double frameSeconds = 1.0 / engine.GetTime().TargetFrameRate();
+    const double startTime = engine.Clock().Now();
     const double endTime = options_.seconds ? *options_.seconds - 1e-9 : 0.0;
     long frame = 0;
     int status = 0;
     auto pace = std::chrono::steady_clock::now();
     for (;;) {
+        // Closing the window is a clean stop, like a quit request.
+        if (window && !window->PumpEvents()) break;
         if (gStopSignal || engine.QuitRequested()) break;
         if (options_.frames && frame >= *options_.frames) break;
-        if (options_.seconds && engine.Clock().Now() >= endTime) break;
+        if (options_.seconds && engine.Clock().Now() - startTime >= endTime) break;
         // The script runs its commands between frames and asks for frames as it needs them.
         if (script && !script->Step(engine)) {
             status = script->Result().status;
             if (status != 0) std::cerr << script->Result().message << "\n";
             break;
         }
-        engine.StepFrame();
+        if (windowed)
+            engine.RunFrame();
+        else
+            engine.StepFrame();
         ++frame;
-        if (!bounded) {
+        if (recorder) recorder->AfterFrame(engine, engine.Clock().Now() - startTime);
+        if (windowed) {
+            // The frame-rate cap: wait out the rest of this frame's share of a second, without
+            // trying to catch up after a stall.
+            const auto now = std::chrono::steady_clock::now();
+            pace += std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                std::chrono::duration<double>(1.0 / engine.GetTime().TargetFrameRate()));
+            if (pace < now) pace = now;
+            std::this_thread::sleep_until(pace);
+        } else if (!bounded) {
             // Unbounded headless runs keep virtual time in step with the real clock.
             pace += std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                 std::chrono::duration<double>(frameSeconds));

@@ -1,6 +1,7 @@
 #pragma once
-// The zoofold runner: makes the engine, registers the screens, runs frames (headless on the
-// virtual clock at the target frame rate), feeds a script, and stops cleanly.
+// The zoofold runner: makes the engine, registers the screens, runs frames (in a window on the
+// real clock, capped at the target frame rate; headless on the virtual clock), feeds a script,
+// records screenshots, and stops cleanly.
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -17,6 +18,12 @@ struct RunOptions {
     std::filesystem::path dataDir;  // empty: the user's data directory
     std::filesystem::path script;   // empty: no script
     std::string firstScreen;        // empty: the default first screen
+    int width = 540;                // window or offscreen frame size, pixels
+    int height = 960;
+    // A screenshot every this many seconds (game clock: real in a window, virtual headless)
+    // into screenshotDir.
+    std::optional<double> screenshotEvery;
+    std::filesystem::path screenshotDir;
 };
 
 // Registers every screen and template of the game on a new engine; returns an error text (empty
@@ -26,8 +33,9 @@ using GameSetup = std::function<std::string(engine::Engine&)>;
 class Runner {
 public:
     Runner(RunOptions options, GameSetup setup, std::string defaultScreen);
-    // Runs until the frames, the seconds or the script end, a quit request, or a stop signal.
-    // Returns the process exit status: 0, 1 when the game could not be set up, or the script's.
+    // Runs until the frames, the seconds or the script end, a quit request, the window closing,
+    // or a stop signal. Returns the process exit status: 0, 1 when the game could not be set up
+    // or no window could be opened, or the script's.
     int Run();
 
 private:

@@ -2,6 +2,9 @@
 #include <CLI/CLI.hpp>
 
 #include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "app/zoofold/BuiltInScreen.h"
 #include "app/zoofold/GameTools.h"
@@ -43,13 +46,20 @@ int main(int argc, char** argv) {
     long frames = -1;
     double seconds = -1;
     std::string dataDir, script;
-    app.add_flag("--headless", run.headless, "Run without a window, on the virtual clock");
+    app.add_flag("--headless", run.headless,
+                 "Run without a window, on the virtual clock (drawing only for screenshots)");
     app.add_option("--frames", frames, "Stop after N frames")->check(CLI::NonNegativeNumber);
     app.add_option("--seconds", seconds, "Stop after S seconds of virtual time")
         ->check(CLI::NonNegativeNumber);
     app.add_option("--data-dir", dataDir, "Persistent data directory");
     app.add_option("--script", script, "Script file to drive the game")->check(CLI::ExistingFile);
     app.add_option("--screen", run.firstScreen, "The first screen (Main; Boot is a test screen)");
+    std::string size;
+    app.add_option("--size", size, "Window or screenshot size in pixels, WIDTHxHEIGHT (540x960)");
+    std::vector<std::string> every;
+    app.add_option("--screenshot-every", every, "Write a PNG every SECONDS into DIR")
+        ->expected(2)
+        ->type_name("SECONDS DIR");
 
     auto* prefs = app.add_subcommand("prefs", "Print the preference store: key, type, value");
     prefs->add_option("--data-dir", dataDir, "Persistent data directory");
@@ -78,6 +88,28 @@ int main(int argc, char** argv) {
         return RunTool(dataDir, [write](auto& e) { return zoofold::ReorderAnimals(e, write); });
     if (*dbTest) return RunTool(dataDir, [](auto& e) { return zoofold::DatabaseTest(e); });
 
+    if (!size.empty()) {
+        int w = 0, h = 0;
+        char x = 0, extra = 0;
+        std::istringstream in(size);
+        if (!(in >> w >> x >> h) || x != 'x' || w < 1 || h < 1 || (in >> extra)) {
+            std::cerr << "--size: expected WIDTHxHEIGHT, got '" << size << "'\n";
+            return 2;
+        }
+        run.width = w;
+        run.height = h;
+    }
+    if (!every.empty()) {
+        double s = 0;
+        std::istringstream in(every[0]);
+        if (!(in >> s) || s <= 0) {
+            std::cerr << "--screenshot-every: expected a number of seconds > 0, got '" << every[0]
+                      << "'\n";
+            return 2;
+        }
+        run.screenshotEvery = s;
+        run.screenshotDir = every[1];
+    }
     if (frames >= 0) run.frames = frames;
     if (seconds >= 0) run.seconds = seconds;
     run.dataDir = dataDir;

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include <glm/mat4x4.hpp>
+#include <glm/vec3.hpp>
 
+#include "engine/render/Mesh.h"
 #include "engine/render/Texture.h"
 #include "engine/ui/UiTypes.h"
 
@@ -33,8 +35,8 @@ struct CameraView {
 
 // A mesh drawn by one camera.
 struct MeshItem {
-    std::string mesh;                     // mesh id in the asset set
-    std::shared_ptr<const void> meshRef;  // or mesh data owned by the scene layer
+    std::string mesh;                     // mesh id (MeshLibrary)
+    std::shared_ptr<const Mesh> meshRef;  // or mesh data owned by the scene layer
     glm::mat4 world{1.0f};
     Color color = Color::White();
     std::string texture;
@@ -74,9 +76,18 @@ struct UiItem {
     bool wrap = true;
 };
 
+// The directional light of the scene: lit colour = colour x (ambient + intensity x cos).
+struct SceneLight {
+    glm::vec3 direction{-0.32f, -0.77f, 0.55f};  // the way the light travels, world space
+    Color color = Color::White();
+    float intensity = 0.7f;
+    float ambient = 0.45f;
+};
+
 // The whole frame.
 struct DrawList {
     std::vector<CameraView> cameras;
+    SceneLight light;
     std::vector<MeshItem> meshes;
     std::vector<UiItem> ui;  // back to front
     int screenWidth = 0;
@@ -87,6 +98,7 @@ struct DrawList {
         cameras.clear();
         meshes.clear();
         ui.clear();
+        light = SceneLight{};
     }
 };
 

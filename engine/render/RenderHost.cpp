@@ -16,9 +16,10 @@ RenderHost::~RenderHost() {
     if (engine_ && hook_) engine_->AfterLateUpdate.Remove(hook_);
 }
 
-void RenderHost::SetRenderer(IRenderer* renderer) {
+void RenderHost::SetRenderer(IRenderer* renderer, RenderMode mode) {
     if (!engine_) return;  // only hosts reached through Of() belong to an engine
     renderer_ = renderer;
+    mode_ = mode;
     if (renderer_ && !hook_) {
         hook_ = engine_->AfterLateUpdate.Add([this] { OnFrameReady(); });
     } else if (!renderer_ && hook_) {
@@ -46,14 +47,21 @@ DrawList RenderHost::Build() {
 }
 
 void RenderHost::OnFrameReady() {
-    if (!renderer_) return;
+    if (mode_ == RenderMode::EveryFrame) RenderNow();
+}
+
+bool RenderHost::RenderNow() {
+    if (!renderer_) return false;
     Build(last_);
     renderer_->Render(last_);
     ++framesRendered_;
+    return true;
 }
 
 bool RenderHost::Screenshot(const std::filesystem::path& path) {
-    return renderer_ && renderer_->Screenshot(path);
+    if (!renderer_) return false;
+    if (mode_ == RenderMode::OnDemand) RenderNow();
+    return renderer_->Screenshot(path);
 }
 
 }  // namespace engine

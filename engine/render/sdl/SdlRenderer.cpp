@@ -1,0 +1,472 @@
+#include "engine/render/sdl/SdlRenderer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/Engine.h"
+#include "engine/render/MeshLibrary.h"
+#include "engine/render/RenderHost.h"
+#include "engine/render/TextLayout.h"
+#include "engine/render/TextureLibrary.h"
+#include "engine/render/sdl/PngFile.h"
+#include "engine/render/sdl/TtfFonts.h"
+#include "engine/ui/FontMetrics.h"
+#include "engine/ui/Screen.h"
+
+namespace engine {
+
+namespace {
+
+constexpr float Pi = 3.14159265358979f;
+// Cached pictures and texts not drawn for this many frames are released.
+constexpr std::int64_t KeepFrames = 120;
+constexpr std::int64_t KeepTargetFrames = 600;
+
+Uint8 ToByte(float v) noexcept {
+    return static_cast<Uint8>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f);
+}
+
+// The pixels whose centres lie inside `r` (origin bottom left) as an SDL rectangle (origin top
+// left), so drawing covers exactly what the UI's hit test accepts.
+SDL_Rect ToPixels(const Rect& r, int screenHeight) noexcept {
+    const int x0 = static_cast<int>(std::ceil(r.x - 0.5f));
+    const int x1 = static_cast<int>(std::ceil(r.XMax() - 0.5f));
+    const int y0 = static_cast<int>(std::ceil(r.y - 0.5f));
+    const int y1 = static_cast<int>(std::ceil(r.YMax() - 0.5f));
+    return {x0, screenHeight - y1, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+}
+
+bool Empty(const SDL_Rect& r) noexcept {
+    return r.w <= 0 || r.h <= 0;
+}
+
+bool PixelsUsable(const Texture& t) noexcept {
+    return t.width > 0 && t.height > 0 &&
+           t.pixels.size() ==
+               static_cast<std::size_t>(t.width) * static_cast<std::size_t>(t.height) * 4;
+}
+
+}  // namespace
+
+std::unique_ptr<SdlRenderer> SdlRenderer::Create(Engine& engine, int width, int height,
+                                                 std::string& error) {
+    std::unique_ptr<SdlRenderer> r(new SdlRenderer(engine));
+    r->fonts_ = TtfFonts::Load(error);
+    if (!r->fonts_) return nullptr;
+    r->metrics_ = std::make_shared<TtfFontMetrics>(r->fonts_);
+    if (!r->Resize(width, height)) {
+        error = r->lastError_;
+        return nullptr;
+    }
+    Screen::Of(engine).SetSize(r->width_, r->height_);
+    FontMetricsHost::Of(engine).SetMetrics(r->metrics_);
+    return r;
+}
+
+SdlRenderer::~SdlRenderer() {
+    RenderHost& host = RenderHost::Of(*engine_);
+    if (host.Renderer() == this) host.SetRenderer(nullptr);
+    FontMetricsHost& metrics = FontMetricsHost::Of(*engine_);
+    if (&metrics.Metrics() == metrics_.get()) metrics.SetMetrics(nullptr);
+    ReleaseTextures();
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (surface_) SDL_FreeSurface(surface_);
+}
+
+void SdlRenderer::ReleaseTextures() {
+    for (auto& [key, e] : textures_) SDL_DestroyTexture(e.texture);
+    for (auto& [key, e] : targets_)
+        if (e.texture) SDL_DestroyTexture(e.texture);
+    for (auto& [key, e] : texts_) SDL_DestroyTexture(e.texture);
+    textures_.clear();
+    targets_.clear();
+    texts_.clear();
+    if (screenTexture_) SDL_DestroyTexture(screenTexture_);
+    screenTexture_ = nullptr;
+}
+
+bool SdlRenderer::Resize(int width, int height) {
+    width = std::max(1, width);
+    height = std::max(1, height);
+    if (surface_ && width == width_ && height == height_) return true;
+    // Textures belong to the renderer, which belongs to the surface: all go together.
+    ReleaseTextures();
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (surface_) SDL_FreeSurface(surface_);
+    renderer_ = nullptr;
+    surface_ = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!surface_) {
+        lastError_ = std::string("SDL: cannot make a surface: ") + SDL_GetError();
+        return false;
+    }
+    // Presenting copies the frame as it is.
+    SDL_SetSurfaceBlendMode(surface_, SDL_BLENDMODE_NONE);
+    renderer_ = SDL_CreateSoftwareRenderer(surface_);
+    if (!renderer_) {
+        lastError_ = std::string("SDL: cannot make a renderer: ") + SDL_GetError();
+        return false;
+    }
+    width_ = width;
+    height_ = height;
+    return true;
+}
+
+void SdlRenderer::Render(const DrawList& list) {
+    const int w = list.screenWidth > 0 ? list.screenWidth : width_;
+    const int h = list.screenHeight > 0 ? list.screenHeight : height_;
+    if (!Resize(w, h)) return;
+    ++frames_;
+    rasterizer_.ResetStats();
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    DrawScene(list);
+    for (const UiItem& item : list.ui) DrawItem(item);
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    SDL_RenderFlush(renderer_);
+    if (frames_ % 60 == 0) Evict();
+}
+
+void SdlRenderer::DrawScene(const DrawList& list) {
+    const MeshLibrary& meshes = MeshLibrary::Of(*engine_);
+    const TextureLibrary& pictures = TextureLibrary::Of(*engine_);
+    auto resolveMesh = [&](const MeshItem& item) -> const Mesh* {
+        const Mesh* mesh = meshes.Resolve(item);
+        if (!mesh && !item.mesh.empty()) WarnOnce("renderer: no mesh \"" + item.mesh + "\"");
+        return mesh;
+    };
+    auto resolveTexture = [&](const MeshItem& item) -> const Texture* {
+        if (item.textureRef) return item.textureRef.get();
+        if (item.texture.empty()) return nullptr;
+        const Texture* t = pictures.Find(item.texture).get();
+        if (!t) WarnOnce("renderer: no texture \"" + item.texture + "\"");
+        return t;
+    };
+
+    bool screenDrawn = false;
+    for (std::size_t i = 0; i < list.cameras.size(); ++i) {
+        const CameraView& camera = list.cameras[i];
+        RasterTarget* raster = &screenRaster_;
+        if (camera.targetTexture && camera.targetTexture->IsRenderTarget()) {
+            TargetEntry& entry = targets_[camera.targetTexture->renderTarget];
+            const bool fresh = entry.raster.width != camera.targetTexture->width ||
+                               entry.raster.height != camera.targetTexture->height;
+            entry.raster.Resize(camera.targetTexture->width, camera.targetTexture->height);
+            if (fresh) entry.raster.ClearColor(Color::Clear(), entry.raster.Bounds());
+            entry.dirty = true;
+            entry.lastUsed = frames_;
+            raster = &entry.raster;
+        } else if (!screenDrawn) {
+            screenRaster_.Resize(width_, height_);
+            screenRaster_.ClearColor(Color::Black(), screenRaster_.Bounds());
+            screenDrawn = true;
+        }
+        rasterizer_.DrawCamera(list, static_cast<int>(i), *raster, resolveMesh, resolveTexture);
+    }
+    UploadTargets();
+
+    if (!screenDrawn) {
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_RenderClear(renderer_);
+        return;
+    }
+    if (!screenTexture_) {
+        screenTexture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32,
+                                           SDL_TEXTUREACCESS_STREAMING, width_, height_);
+        if (screenTexture_) SDL_SetTextureBlendMode(screenTexture_, SDL_BLENDMODE_NONE);
+    }
+    if (!screenTexture_) return;
+    SDL_UpdateTexture(screenTexture_, nullptr, screenRaster_.rgba.data(), width_ * 4);
+    SDL_RenderCopy(renderer_, screenTexture_, nullptr, nullptr);
+}
+
+void SdlRenderer::UploadTargets() {
+    for (auto& [id, entry] : targets_) {
+        if (!entry.dirty) continue;
+        entry.dirty = false;
+        const RasterTarget& r = entry.raster;
+        if (entry.texture) {
+            int tw = 0, th = 0;
+            SDL_QueryTexture(entry.texture, nullptr, nullptr, &tw, &th);
+            if (tw != r.width || th != r.height) {
+                SDL_DestroyTexture(entry.texture);
+                entry.texture = nullptr;
+            }
+        }
+        if (!entry.texture) {
+            entry.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32,
+                                              SDL_TEXTUREACCESS_STREAMING, r.width, r.height);
+            if (!entry.texture) continue;
+            SDL_SetTextureBlendMode(entry.texture, SDL_BLENDMODE_BLEND);
+            SDL_SetTextureScaleMode(entry.texture, SDL_ScaleModeLinear);
+        }
+        SDL_UpdateTexture(entry.texture, nullptr, r.rgba.data(), r.width * 4);
+    }
+}
+
+SDL_Texture* SdlRenderer::TextureFor(const std::shared_ptr<const Texture>& texture) {
+    if (!texture) return nullptr;
+    if (texture->IsRenderTarget()) {
+        const auto it = targets_.find(texture->renderTarget);
+        if (it == targets_.end()) return nullptr;  // no camera has drawn it yet
+        it->second.lastUsed = frames_;
+        return it->second.texture;
+    }
+    auto it = textures_.find(texture.get());
+    // A picture freed and another made at the same address is a different picture.
+    if (it != textures_.end() && it->second.owner.lock() != texture) {
+        SDL_DestroyTexture(it->second.texture);
+        textures_.erase(it);
+        it = textures_.end();
+    }
+    if (it == textures_.end()) {
+        if (!PixelsUsable(*texture)) {
+            WarnOnce("renderer: picture \"" + texture->name + "\" has no pixels of its size");
+            return nullptr;
+        }
+        SDL_Texture* made =
+            SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
+                              texture->width, texture->height);
+        if (!made) return nullptr;
+        SDL_UpdateTexture(made, nullptr, texture->pixels.data(), texture->width * 4);
+        SDL_SetTextureBlendMode(made, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(made, SDL_ScaleModeLinear);
+        it = textures_.emplace(texture.get(), TextureEntry{texture, made, frames_}).first;
+    }
+    it->second.lastUsed = frames_;
+    return it->second.texture;
+}
+
+void SdlRenderer::DrawItem(const UiItem& item) {
+    SDL_Rect clip{0, 0, width_, height_};
+    if (item.clipped) {
+        const SDL_Rect own = ToPixels(item.clip, height_);
+        if (!SDL_IntersectRect(&clip, &own, &clip)) return;
+    }
+    if (item.kind == UiItemKind::Text) {
+        // Text stays inside its own rectangle too.
+        const SDL_Rect own = ToPixels(item.rect, height_);
+        if (!SDL_IntersectRect(&clip, &own, &clip)) return;
+        SDL_RenderSetClipRect(renderer_, &clip);
+        DrawText(item);
+        return;
+    }
+    SDL_RenderSetClipRect(renderer_, &clip);
+
+    std::shared_ptr<const Texture> picture = item.texture;
+    if (!item.sprite.empty()) {
+        picture = TextureLibrary::Of(*engine_).Find(item.sprite);
+        if (!picture)
+            WarnOnce("renderer: no sprite \"" + item.sprite + "\"; drawn as a plain quad");
+    }
+    SDL_Texture* texture = TextureFor(picture);
+    if (picture && picture->IsRenderTarget() && !texture) return;  // nothing drawn into it yet
+    if (item.fill == FillMethod::Radial360 && item.fillAmount < 1.0f) {
+        DrawRadial(item, texture);
+        return;
+    }
+    DrawQuad(item, texture, picture ? picture->width : 0, picture ? picture->height : 0);
+}
+
+void SdlRenderer::DrawQuad(const UiItem& item, SDL_Texture* texture, int tw, int th) {
+    const SDL_Rect dst = ToPixels(item.rect, height_);
+    if (Empty(dst)) return;
+    const Uint8 r = ToByte(item.color.r), g = ToByte(item.color.g), b = ToByte(item.color.b);
+    const Uint8 a = ToByte(item.color.a);
+    if (a == 0) return;
+    if (!texture) {
+        SDL_SetRenderDrawBlendMode(renderer_, a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+        SDL_SetRenderDrawColor(renderer_, r, g, b, a);
+        SDL_RenderFillRect(renderer_, &dst);
+        return;
+    }
+    // The uv rectangle has its origin at the picture's bottom left; texture rows run down.
+    const float u0 = std::clamp(item.uv.x, 0.0f, 1.0f), u1 = std::clamp(item.uv.XMax(), 0.0f, 1.0f);
+    const float v0 = std::clamp(item.uv.y, 0.0f, 1.0f), v1 = std::clamp(item.uv.YMax(), 0.0f, 1.0f);
+    const auto fw = static_cast<float>(tw), fh = static_cast<float>(th);
+    SDL_Rect src{static_cast<int>(std::lround(u0 * fw)),
+                 static_cast<int>(std::lround((1 - v1) * fh)), 0, 0};
+    src.w = static_cast<int>(std::lround(u1 * fw)) - src.x;
+    src.h = static_cast<int>(std::lround((1 - v0) * fh)) - src.y;
+    if (src.w <= 0 || src.h <= 0) return;
+    SDL_SetTextureColorMod(texture, r, g, b);
+    SDL_SetTextureAlphaMod(texture, a);
+    SDL_RenderCopy(renderer_, texture, &src, &dst);
+}
+
+void SdlRenderer::DrawRadial(const UiItem& item, SDL_Texture* texture) {
+    const float amount = std::clamp(item.fillAmount, 0.0f, 1.0f);
+    if (amount <= 0) return;
+    const Rect& r = item.rect;
+    const glm::vec2 centre = r.Center();
+    const float hw = r.width * 0.5f, hh = r.height * 0.5f;
+    if (hw <= 0 || hh <= 0) return;
+    // From the bottom, clockwise on screen (decreasing angle with y up) unless told otherwise.
+    const float start = -Pi / 2;
+    const float sweep = (item.fillClockwise ? -2 * Pi : 2 * Pi) * amount;
+    std::vector<float> angles{start, start + sweep};
+    const float corner = std::atan2(hh, hw);
+    for (int turn = -2; turn <= 1; ++turn) {
+        for (const float c : {corner, Pi - corner, Pi + corner, 2 * Pi - corner}) {
+            const float a = c + static_cast<float>(turn) * 2 * Pi;
+            if ((a - start) * (a - start - sweep) < 0) angles.push_back(a);
+        }
+    }
+    std::sort(angles.begin(), angles.end());
+    if (item.fillClockwise) std::reverse(angles.begin(), angles.end());
+
+    const SDL_Color color{ToByte(item.color.r), ToByte(item.color.g), ToByte(item.color.b),
+                          ToByte(item.color.a)};
+    auto vertex = [&](glm::vec2 p) {
+        const float fx = (p.x - r.x) / r.width, fy = (p.y - r.y) / r.height;
+        const float u = item.uv.x + fx * item.uv.width;
+        const float v = item.uv.y + fy * item.uv.height;
+        return SDL_Vertex{{p.x, static_cast<float>(height_) - p.y}, color, {u, 1.0f - v}};
+    };
+    std::vector<SDL_Vertex> vertices{vertex(centre)};
+    for (const float a : angles) {
+        const glm::vec2 d{std::cos(a), std::sin(a)};
+        // Where the ray from the centre leaves the rectangle.
+        const float t = std::min(std::abs(d.x) > 1e-6f ? hw / std::abs(d.x) : 1e30f,
+                                 std::abs(d.y) > 1e-6f ? hh / std::abs(d.y) : 1e30f);
+        vertices.push_back(vertex(centre + d * t));
+    }
+    std::vector<int> indices;
+    for (int i = 1; i + 1 < static_cast<int>(vertices.size()); ++i)
+        indices.insert(indices.end(), {0, i, i + 1});
+    if (texture) {
+        SDL_SetTextureColorMod(texture, 255, 255, 255);
+        SDL_SetTextureAlphaMod(texture, 255);
+    }
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    SDL_RenderGeometry(renderer_, texture, vertices.data(), static_cast<int>(vertices.size()),
+                       indices.data(), static_cast<int>(indices.size()));
+}
+
+SDL_Texture* SdlRenderer::TextTexture(const std::string& line, int pixelSize, bool bold, int& width,
+                                      int& height) {
+    std::string key = std::to_string(pixelSize) + (bold ? "b" : "r") + '\x1f' + line;
+    auto it = texts_.find(key);
+    if (it == texts_.end()) {
+        TTF_Font* font = fonts_->At(pixelSize, bold);
+        if (!font) return nullptr;
+        SDL_Surface* glyphs =
+            TTF_RenderUTF8_Blended(font, line.c_str(), SDL_Color{255, 255, 255, 255});
+        if (!glyphs) return nullptr;
+        SDL_Texture* t = SDL_CreateTextureFromSurface(renderer_, glyphs);
+        TextEntry entry{t, glyphs->w, glyphs->h, frames_};
+        SDL_FreeSurface(glyphs);
+        if (!t) return nullptr;
+        SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+        it = texts_.emplace(std::move(key), entry).first;
+    }
+    it->second.lastUsed = frames_;
+    width = it->second.width;
+    height = it->second.height;
+    return it->second.texture;
+}
+
+void SdlRenderer::DrawText(const UiItem& item) {
+    const Uint8 a = ToByte(item.color.a);
+    if (a == 0 || item.fontSize <= 0) return;
+    const Rect& r = item.rect;
+    const auto lines =
+        TextLayout::BreakLines(item.text, r.width, item.fontSize, item.bold, item.wrap, *metrics_);
+    const float lineHeight = metrics_->LineHeight(item.fontSize);
+    const int pixelSize = std::max(1, static_cast<int>(std::lround(item.fontSize)));
+    const float block = static_cast<float>(lines.size()) * lineHeight;
+    const float offset = (r.height - block) * AnchorFractionFromTop(item.alignment);
+    const float fx = AnchorFractionX(item.alignment);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].empty()) continue;
+        int w = 0, h = 0;
+        SDL_Texture* t = TextTexture(lines[i], pixelSize, item.bold, w, h);
+        if (!t) continue;
+        // Line boxes from the top of the block; the glyph image sits centred in its box.
+        const float boxTop = r.YMax() - offset - static_cast<float>(i) * lineHeight;
+        const float imageTop = boxTop - (lineHeight - static_cast<float>(h)) * 0.5f;
+        float x = r.x + (r.width - static_cast<float>(w)) * fx;
+        int drawWidth = w;
+        // Hinting can make a line a little wider at its drawn size than measured; squeeze it
+        // rather than cut it.
+        if (static_cast<float>(w) > r.width && static_cast<float>(w) <= r.width * 1.08f) {
+            x = r.x;
+            drawWidth = static_cast<int>(std::floor(r.width));
+        }
+        const SDL_Rect dst{static_cast<int>(std::lround(x)),
+                           height_ - static_cast<int>(std::lround(imageTop)), drawWidth, h};
+        SDL_SetTextureColorMod(t, ToByte(item.color.r), ToByte(item.color.g), ToByte(item.color.b));
+        SDL_SetTextureAlphaMod(t, a);
+        SDL_RenderCopy(renderer_, t, nullptr, &dst);
+    }
+}
+
+void SdlRenderer::Evict() {
+    for (auto it = texts_.begin(); it != texts_.end();) {
+        if (frames_ - it->second.lastUsed > KeepFrames) {
+            SDL_DestroyTexture(it->second.texture);
+            it = texts_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto it = textures_.begin(); it != textures_.end();) {
+        if (frames_ - it->second.lastUsed > KeepFrames || it->second.owner.expired()) {
+            SDL_DestroyTexture(it->second.texture);
+            it = textures_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto it = targets_.begin(); it != targets_.end();) {
+        if (frames_ - it->second.lastUsed > KeepTargetFrames) {
+            if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+            it = targets_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void SdlRenderer::WarnOnce(const std::string& message) {
+    if (warned_.insert(message).second) engine_->Log().Warning(message);
+}
+
+std::vector<std::uint8_t> SdlRenderer::ReadPixels() const {
+    std::vector<std::uint8_t> out;
+    if (!surface_) return out;
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(surface_, SDL_PIXELFORMAT_RGBA32, 0);
+    if (!rgba) return out;
+    out.resize(static_cast<std::size_t>(rgba->w) * static_cast<std::size_t>(rgba->h) * 4);
+    const auto rowBytes = static_cast<std::size_t>(rgba->w) * 4;
+    for (int y = 0; y < rgba->h; ++y)
+        std::copy_n(static_cast<const std::uint8_t*>(rgba->pixels) +
+                        static_cast<std::size_t>(y) * static_cast<std::size_t>(rgba->pitch),
+                    rowBytes, out.data() + static_cast<std::size_t>(y) * rowBytes);
+    SDL_FreeSurface(rgba);
+    return out;
+}
+
+Color SdlRenderer::PixelAt(int x, int y) const {
+    if (!surface_ || x < 0 || y < 0 || x >= width_ || y >= height_) return Color::Clear();
+    const auto* row = static_cast<const std::uint8_t*>(surface_->pixels) +
+                      static_cast<std::size_t>(y) * static_cast<std::size_t>(surface_->pitch);
+    Uint32 p = 0;
+    std::copy_n(row + static_cast<std::size_t>(x) * 4, 4, reinterpret_cast<std::uint8_t*>(&p));
+    Uint8 r = 0, g = 0, b = 0, a = 0;
+    SDL_GetRGBA(p, surface_->format, &r, &g, &b, &a);
+    return {r / 255.0f, g / 255.0f, b / 255.0f, a / 255.0f};
+}
+
+bool SdlRenderer::Screenshot(const std::filesystem::path& path) {
+    if (frames_ == 0) {
+        lastError_ = "no frame has been drawn";
+        return false;
+    }
+    std::vector<std::uint8_t> pixels = ReadPixels();
+    // The screen has nothing behind it.
+    for (std::size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 255;
+    return PngFile::Write(path, width_, height_, pixels, lastError_);
+}
+
+}  // namespace engine

@@ -1,0 +1,117 @@
+#include "engine/render/sdl/TtfFonts.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+namespace engine {
+
+namespace {
+
+std::vector<unsigned char> ReadAll(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return {};
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The first candidate that reads as a file.
+std::filesystem::path FindFace(bool bold, std::vector<unsigned char>& bytes) {
+    for (const auto& path : TtfFonts::CandidatePaths(bold)) {
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(path, ec)) continue;
+        bytes = ReadAll(path);
+        if (!bytes.empty()) return path;
+    }
+    return {};
+}
+
+}  // namespace
+
+std::vector<std::filesystem::path> TtfFonts::CandidatePaths(bool bold) {
+    std::vector<std::filesystem::path> out;
+    if (const char* own = std::getenv(bold ? "ZOOFOLD_FONT_BOLD" : "ZOOFOLD_FONT"); own && *own)
+        out.emplace_back(own);
+    const char* dejaVu = bold ? "DejaVuSans-Bold.ttf" : "DejaVuSans.ttf";
+    for (const char* dir :
+         {"/usr/share/fonts/truetype/dejavu", "/usr/share/fonts/TTF", "/usr/share/fonts/dejavu",
+          "/usr/share/fonts/dejavu-sans-fonts", "/usr/local/share/fonts"})
+        out.push_back(std::filesystem::path(dir) / dejaVu);
+    out.emplace_back(bold ? "/usr/share/fonts/truetype/liberation/LiberationSans-Bold.ttf"
+                          : "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf");
+    out.emplace_back(bold ? "/usr/share/fonts/truetype/freefont/FreeSansBold.ttf"
+                          : "/usr/share/fonts/truetype/freefont/FreeSans.ttf");
+    return out;
+}
+
+std::shared_ptr<TtfFonts> TtfFonts::Load(std::string& error) {
+    std::shared_ptr<TtfFonts> fonts(new TtfFonts());
+    fonts->regularPath_ = FindFace(false, fonts->regularBytes_);
+    if (fonts->regularPath_.empty()) {
+        error = "no font for the UI: looked at";
+        for (const auto& p : CandidatePaths(false)) error += " " + p.string();
+        error += "; install fonts-dejavu-core or set ZOOFOLD_FONT to a TrueType file";
+        return nullptr;
+    }
+    fonts->boldPath_ = FindFace(true, fonts->boldBytes_);
+    if (TTF_Init() != 0) {
+        error = std::string("SDL_ttf: ") + TTF_GetError();
+        return nullptr;
+    }
+    fonts->ttfStarted_ = true;
+    if (!fonts->At(TtfFontMetrics::ReferenceSize, false)) {
+        error = fonts->regularPath_.string() + ": " + TTF_GetError();
+        return nullptr;
+    }
+    return fonts;
+}
+
+TtfFonts::~TtfFonts() {
+    for (auto& [key, font] : open_) TTF_CloseFont(font);
+    if (ttfStarted_) TTF_Quit();
+}
+
+TTF_Font* TtfFonts::At(int pixelSize, bool bold) {
+    pixelSize = std::clamp(pixelSize, 1, 2048);
+    const auto key = std::make_pair(pixelSize, bold);
+    if (const auto it = open_.find(key); it != open_.end()) return it->second;
+    const bool ownBold = bold && !boldBytes_.empty();
+    const auto& bytes = ownBold ? boldBytes_ : regularBytes_;
+    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+    TTF_Font* font = rw ? TTF_OpenFontRW(rw, 1, pixelSize) : nullptr;
+    if (!font) return nullptr;
+    // Light hinting with subpixel placement keeps widths in proportion to the size.
+    TTF_SetFontHinting(font, TTF_HINTING_LIGHT_SUBPIXEL);
+    if (bold && !ownBold) TTF_SetFontStyle(font, TTF_STYLE_BOLD);
+    open_.emplace(key, font);
+    return font;
+}
+
+int TtfFonts::LineWidth(std::string_view line, int pixelSize, bool bold) {
+    TTF_Font* font = At(pixelSize, bold);
+    if (!font || line.empty()) return 0;
+    const std::string text(line);
+    int w = 0, h = 0;
+    if (TTF_SizeUTF8(font, text.c_str(), &w, &h) != 0) return 0;
+    return w;
+}
+
+TtfFontMetrics::TtfFontMetrics(std::shared_ptr<TtfFonts> fonts) : fonts_(std::move(fonts)) {
+    if (TTF_Font* font = fonts_->At(ReferenceSize, false))
+        lineHeight_ = static_cast<float>(TTF_FontLineSkip(font)) / ReferenceSize;
+}
+
+float TtfFontMetrics::LineWidth(std::string_view line, float size, bool bold) const {
+    auto& cache = widths_[bold ? 1 : 0];
+    std::string key(line);
+    auto it = cache.find(key);
+    if (it == cache.end()) {
+        if (cache.size() > 8192) cache.clear();
+        const float w =
+            static_cast<float>(fonts_->LineWidth(line, ReferenceSize, bold)) / ReferenceSize;
+        it = cache.emplace(std::move(key), w).first;
+    }
+    return it->second * size;
+}
+
+}  // namespace engine

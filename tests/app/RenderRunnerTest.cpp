@@ -1,0 +1,111 @@
+// The zoofold executable's drawing: window mode without a display, headless screenshots asked
+// for by a script, recording at an interval, and the frame size option.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "tests/support/EngineFixture.h"
+
+namespace {
+
+struct Result {
+    int status = -1;
+    std::string out;  // standard output and standard error together
+};
+
+Result RunWith(const std::string& environment, const std::string& args) {
+    const std::string cmd =
+        environment + " '" + std::string(ZOOFOLD_BINARY) + "' " + args + " 2>&1";
+    Result r;
+    FILE* pipe = popen(cmd.c_str(), "r");
+    if (!pipe) return r;
+    std::array<char, 4096> buf{};
+    size_t n = 0;
+    while ((n = fread(buf.data(), 1, buf.size(), pipe)) > 0) r.out.append(buf.data(), n);
+    const int raw = pclose(pipe);
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return r;
+}
+
+// Width and height from a PNG's header, or {0, 0} when the file is not a PNG.
+std::pair<std::uint32_t, std::uint32_t> PngSize(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::array<unsigned char, 24> head{};
+    if (!in.read(reinterpret_cast<char*>(head.data()), head.size())) return {0, 0};
+    const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (!std::equal(signature, signature + 8, head.begin())) return {0, 0};
+    auto be32 = [&](int at) {
+        return (std::uint32_t{head[at]} << 24) | (std::uint32_t{head[at + 1]} << 16) |
+               (std::uint32_t{head[at + 2]} << 8) | std::uint32_t{head[at + 3]};
+    };
+    return {be32(16), be32(20)};
+}
+
+class RenderRunnerTest : public ::testing::Test {
+  protected:
+    testing_support::TempDir dir{"zoofold-render-runner"};
+    std::string DataArg() const { return "--data-dir '" + dir.Path().string() + "/data'"; }
+    std::string WriteScript(const std::string& text) {
+        const auto path = dir.Path() / "run.script";
+        std::ofstream(path) << text;
+        return path.string();
+    }
+};
+
+TEST_F(RenderRunnerTest, AWindowWithoutADisplayFailsWithAHintToRunHeadless) {
+    const auto r =
+        RunWith("env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER", "--frames 5 " + DataArg());
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find("cannot open a window"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("--headless"), std::string::npos) << r.out;
+}
+
+TEST_F(RenderRunnerTest, AHeadlessScriptWritesItsScreenshotsAtTheFrameSize) {
+    struct Case {
+        const char* size;  // empty: the default
+        std::uint32_t width, height;
+    };
+    for (const Case& c : {Case{"", 540, 960}, Case{"1080x1920", 1080, 1920}}) {
+        SCOPED_TRACE(c.size);
+        const auto shot = dir.Path() / ("boot-" + std::to_string(c.width) + ".png");
+        const auto script = WriteScript("frames 2\nscreenshot " + shot.string() + "\n");
+        const std::string size = *c.size ? std::string("--size ") + c.size + " " : "";
+        const auto r = RunWith("", "--headless " + size + "--script '" + script + "' " + DataArg());
+        ASSERT_EQ(r.status, 0) << r.out;
+        EXPECT_EQ(PngSize(shot), std::make_pair(c.width, c.height));
+    }
+}
+
+TEST_F(RenderRunnerTest, ScreenshotEveryRecordsNumberedPicturesOfTheVirtualClock) {
+    const auto out = dir.Path() / "recording";
+    // 61 frames at 60 per second: shots at 0, 0.25, 0.5, 0.75 and 1 second.
+    const auto r = RunWith(
+        "", "--headless --frames 61 --screenshot-every 0.25 '" + out.string() + "' " + DataArg());
+    ASSERT_EQ(r.status, 0) << r.out;
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(out)) {
+        ++count;
+        EXPECT_EQ(PngSize(entry.path()), std::make_pair(540u, 960u)) << entry.path();
+    }
+    EXPECT_EQ(count, 5);
+    EXPECT_TRUE(std::filesystem::exists(out / "shot-00005.png"));
+}
+
+TEST_F(RenderRunnerTest, BadSizesAndIntervalsAreRefused) {
+    for (const char* args : {"--size 540", "--size 0x960", "--size 540x960x2",
+                             "--screenshot-every 0 out", "--screenshot-every soon out"}) {
+        SCOPED_TRACE(args);
+        EXPECT_EQ(
+            RunWith("", std::string("--headless --frames 1 ") + args + " " + DataArg()).status, 2);
+    }
+}
+
+}  // namespace
