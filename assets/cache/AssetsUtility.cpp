@@ -2,6 +2,7 @@
 
 #include "framework/config/FileUtility.h"
 #include "framework/logging/Log.h"
+#include "framework/util/Utf8.h"
 
 namespace tessary {
 
@@ -10,54 +11,7 @@ namespace {
 constexpr std::uint32_t HashSeed = 5381;
 constexpr std::uint32_t HashMultiplier = 1566083941;  // 0x5D588B65
 
-// Calls f(unit) for each UTF-16 unit of a UTF-8 text; a malformed byte counts as U+FFFD.
-template <class F>
-void ForEachUtf16Unit(std::string_view text, F&& f) {
-    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
-    const std::size_t size = text.size();
-    std::size_t i = 0;
-    while (i < size) {
-        const unsigned char lead = s[i];
-        if (lead < 0x80) {
-            if (!f(static_cast<char16_t>(lead))) return;
-            ++i;
-            continue;
-        }
-        std::size_t length = 0;
-        char32_t value = 0;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-            value = lead & 0x1F;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            value = lead & 0x0F;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            value = lead & 0x07;
-        }
-        bool ok = length != 0 && i + length <= size;
-        for (std::size_t k = 1; ok && k < length; ++k) {
-            if ((s[i + k] & 0xC0) != 0x80) ok = false;
-            value = (value << 6) | (s[i + k] & 0x3F);
-        }
-        if (ok && ((length == 3 && (value < 0x800 || (value >= 0xD800 && value <= 0xDFFF))) ||
-                   (length == 4 && (value < 0x10000 || value > 0x10FFFF))))
-            ok = false;
-        if (!ok) {
-            if (!f(u'\uFFFD')) return;
-            ++i;
-            continue;
-        }
-        if (value >= 0x10000) {
-            value -= 0x10000;
-            if (!f(static_cast<char16_t>(0xD800 + (value >> 10)))) return;
-            if (!f(static_cast<char16_t>(0xDC00 + (value & 0x3FF)))) return;
-        } else if (!f(static_cast<char16_t>(value))) {
-            return;
-        }
-        i += length;
-    }
-}
+using utf8::ForEachUtf16Unit;
 
 std::string_view TrimLeadingSeparators(std::string_view path) {
     while (!path.empty() && (path.front() == '/' || path.front() == '\\')) path.remove_prefix(1);

@@ -5,6 +5,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/ui/FontMetrics.h"
+#include "engine/ui/TextLayout.h"
 
 namespace engine {
 
@@ -13,39 +14,7 @@ const IFontMetrics& Text::Metrics() const {
 }
 
 std::vector<std::string> Text::Lines(float width, float size) const {
-    const IFontMetrics& m = Metrics();
-    std::vector<std::string> lines;
-    std::string_view rest = text;
-    for (;;) {
-        const auto nl = rest.find('\n');
-        const std::string_view paragraph = rest.substr(0, nl);
-        if (!wrap) {
-            lines.emplace_back(paragraph);
-        } else {
-            std::string line;
-            std::size_t pos = 0;
-            bool any = false;
-            while (pos <= paragraph.size()) {
-                auto space = paragraph.find(' ', pos);
-                if (space == std::string_view::npos) space = paragraph.size();
-                const std::string_view word = paragraph.substr(pos, space - pos);
-                const std::string candidate =
-                    any ? line + " " + std::string(word) : std::string(word);
-                if (any && m.LineWidth(candidate, size, bold) > width) {
-                    lines.push_back(std::move(line));
-                    line = std::string(word);
-                } else {
-                    line = candidate;
-                }
-                any = true;
-                pos = space + 1;
-            }
-            lines.push_back(std::move(line));
-        }
-        if (nl == std::string_view::npos) break;
-        rest = rest.substr(nl + 1);
-    }
-    return lines;
+    return TextLayout::BreakLines(text, width, size, bold, wrap, Metrics());
 }
 
 float Text::PreferredWidth() const {

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "framework/config/ConfigLog.h"
+#include "framework/util/Utf8.h"
 
 namespace tessary {
 
@@ -430,35 +431,6 @@ constexpr bool EscapedCodePoint(char32_t c) noexcept {
            (c >= 0xFFF0 && c <= 0xFFFF);
 }
 
-// Length of the well-formed UTF-8 sequence at `s` and its code point; 0 when malformed.
-std::size_t DecodeUtf8(const unsigned char* s, std::size_t available, char32_t& codePoint) {
-    const unsigned char lead = s[0];
-    std::size_t length = 0;
-    char32_t value = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        value = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        value = lead & 0x0F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        value = lead & 0x07;
-    } else {
-        return 0;
-    }
-    if (available < length) return 0;
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((s[i] & 0xC0) != 0x80) return 0;
-        value = (value << 6) | (s[i] & 0x3F);
-    }
-    if ((length == 3 && (value < 0x800 || (value >= 0xD800 && value <= 0xDFFF))) ||
-        (length == 4 && (value < 0x10000 || value > 0x10FFFF)))
-        return 0;
-    codePoint = value;
-    return length;
-}
-
 }  // namespace
 
 void AppendJsonString(std::string& out, std::string_view text) {
@@ -508,7 +480,7 @@ void AppendJsonString(std::string& out, std::string_view text) {
             continue;
         }
         char32_t codePoint = 0;
-        const std::size_t length = DecodeUtf8(bytes + i, size - i, codePoint);
+        const std::size_t length = utf8::Decode(bytes + i, size - i, codePoint);
         if (length == 0) {  // not UTF-8: the byte is kept as it is
             ++i;
             continue;

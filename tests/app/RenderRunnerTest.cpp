@@ -13,26 +13,15 @@
 #include <string>
 
 #include "tests/support/EngineFixture.h"
+#include "tests/support/RunZoofold.h"
 
 namespace {
 
-struct Result {
-    int status = -1;
-    std::string out;  // standard output and standard error together
-};
+using Result = testing_support::RunResult;
+using testing_support::RunZoofoldWith;
 
 Result RunWith(const std::string& environment, const std::string& args) {
-    const std::string cmd =
-        environment + " '" + std::string(ZOOFOLD_BINARY) + "' " + args + " 2>&1";
-    Result r;
-    FILE* pipe = popen(cmd.c_str(), "r");
-    if (!pipe) return r;
-    std::array<char, 4096> buf{};
-    size_t n = 0;
-    while ((n = fread(buf.data(), 1, buf.size(), pipe)) > 0) r.out.append(buf.data(), n);
-    const int raw = pclose(pipe);
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return r;
+    return RunZoofoldWith(environment, args);
 }
 
 // Width and height from a PNG's header, or {0, 0} when the file is not a PNG.

@@ -9,28 +9,12 @@
 #include <string>
 
 #include "tests/support/EngineFixture.h"
+#include "tests/support/RunZoofold.h"
 
 namespace {
 
-struct Result {
-    int status = -1;
-    std::string out;  // standard output and standard error together
-};
+using testing_support::RunZoofold;
 
-Result RunZoofoldWithEnv(const std::string& env, const std::string& args) {
-    const std::string cmd = env + "'" + ZOOFOLD_BINARY + "' " + args + " 2>&1";
-    Result r;
-    FILE* pipe = popen(cmd.c_str(), "r");
-    if (!pipe) return r;
-    std::array<char, 4096> buf{};
-    size_t n = 0;
-    while ((n = fread(buf.data(), 1, buf.size(), pipe)) > 0) r.out.append(buf.data(), n);
-    const int raw = pclose(pipe);
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return r;
-}
-
-Result RunZoofold(const std::string& args) { return RunZoofoldWithEnv("", args); }
 
 class RunnerTest : public ::testing::Test {
 protected:
@@ -150,7 +134,7 @@ TEST_F(RunnerTest, LevelUpScriptRaisesTheLevelAndShowsThePanelLater) {
 TEST_F(RunnerTest, MissingCatalogueStopsBeforeTheFirstFrameNamingTheFile) {
     testing_support::TempDir resources{"zoofold-empty-resources"};
     const std::string cmd = "ZOOFOLD_RESOURCES='" + resources.Path().string() + "' ";
-    auto r = RunZoofoldWithEnv(cmd, "--headless --frames 10 " + DirArg());
+    auto r = testing_support::RunZoofoldWith(cmd, "--headless --frames 10 " + DirArg());
     EXPECT_EQ(r.status, 1) << r.out;
     EXPECT_NE(r.out.find("AnimalDatabase"), std::string::npos) << r.out;
 }

@@ -15,27 +15,16 @@
 #include <vector>
 
 #include "tests/support/EngineFixture.h"
+#include "tests/support/RunZoofold.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Result {
-    int status = -1;
-    std::string out;  // standard output and standard error together
-};
+using Result = testing_support::RunResult;
 
 Result RunRunner(const std::string& prefix, const std::string& args) {
-    const std::string cmd = prefix + "'" + ZOOFOLD_BINARY + "' " + args + " 2>&1";
-    Result r;
-    FILE* pipe = popen(cmd.c_str(), "r");
-    if (!pipe) return r;
-    std::array<char, 4096> buf{};
-    size_t n = 0;
-    while ((n = fread(buf.data(), 1, buf.size(), pipe)) > 0) r.out.append(buf.data(), n);
-    const int raw = pclose(pipe);
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return r;
+    return testing_support::RunZoofoldWith(prefix, args);
 }
 
 std::vector<std::string> LinesWith(const std::string& out, const std::string& fragment) {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/render/TextLayout.h"
+#include "engine/ui/TextLayout.h"
 #include "engine/render/TextureLibrary.h"
 #include "engine/render/sdl/TtfFonts.h"
 #include "engine/ui/CanvasGroup.h"

@@ -6,7 +6,7 @@
 #include "engine/core/Engine.h"
 #include "engine/render/MeshLibrary.h"
 #include "engine/render/RenderHost.h"
-#include "engine/render/TextLayout.h"
+#include "engine/ui/TextLayout.h"
 #include "engine/render/TextureLibrary.h"
 #include "engine/render/sdl/PngFile.h"
 #include "engine/render/sdl/TtfFonts.h"

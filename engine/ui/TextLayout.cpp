@@ -1,4 +1,4 @@
-#include "engine/render/TextLayout.h"
+#include "engine/ui/TextLayout.h"
 
 #include "engine/ui/FontMetrics.h"
 

@@ -1,6 +1,6 @@
 #pragma once
-// Breaks a text item into lines exactly as the UI's Text lays it out (paragraphs at newlines,
-// words at spaces within the width when wrapping), so what is drawn matches what was measured.
+// Breaks a text into lines (paragraphs at newlines, words at spaces within the width when
+// wrapping); the UI's Text and the renderer both use it, so what is drawn is what was measured.
 #include <string>
 #include <string_view>
 #include <vector>
