@@ -18,7 +18,7 @@ namespace tessary {
 class MessageArg;
 
 namespace detail {
-// Appends the argument; `spec` is a specification in fmt's syntax, empty for the default form.
+// Appends the argument; `spec` holds format options in fmt's syntax, empty for the default form.
 using ArgFormatter = void (*)(const MessageArg& arg, std::string_view spec,
                               fmt::memory_buffer& out);
 template <class T>
@@ -26,7 +26,7 @@ void FormatObjectArg(const MessageArg& arg, std::string_view spec, fmt::memory_b
 template <class T>
 void FormatValueArg(const MessageArg& arg, std::string_view spec, fmt::memory_buffer& out);
 void FormatTextArg(const MessageArg& arg, std::string_view spec, fmt::memory_buffer& out);
-// Formats `value` with a specification: "{:" + spec + "}".
+// Formats `value` with format options: "{:" + spec + "}".
 template <class T>
 void FormatWithSpec(const T& value, std::string_view spec, fmt::memory_buffer& out);
 }  // namespace detail
@@ -66,7 +66,7 @@ class MessageArg {
         std::memcpy(&value, value_, sizeof(T));
         return value;
     }
-    // Appends the argument formatted with a specification in fmt's syntax (empty: default).
+    // Appends the argument formatted with format options in fmt's syntax (empty: default).
     void Format(std::string_view spec, fmt::memory_buffer& out) const {
         formatter_(*this, spec, out);
     }
@@ -107,7 +107,7 @@ class MessageArgs {
     std::span<const MessageArg> parameters;
 };
 
-// Appends a composite format item's specification in fmt's syntax: alignment ",-8" becomes
+// Appends a composite format item's options in fmt's syntax: alignment ",-8" becomes
 // "<8", "X4" "04X", "F2" ".2f", "D3" "03d", "E2" ".2E"; other specifications pass through.
 void TranslateFormatSpec(std::string_view alignment, std::string_view spec,
                          fmt::memory_buffer& out);

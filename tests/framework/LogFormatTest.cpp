@@ -54,7 +54,7 @@ TEST(MessageArgsTest, FormatsCompositeFormatsThroughFmt) {
         {"{{literal}} {0:.1f}", "{literal} 3.1"},
         {"{3}", "{3}"},                  // index past the arguments: the format unchanged
         {"{0", "{0"},                    // unclosed: the format unchanged
-        {"{0:Q7} tail", "{0:Q7} tail"},  // unknown specification: unchanged
+        {"{0:Q7} tail", "{0:Q7} tail"},  // unknown format options: unchanged
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.format);
