@@ -1,8 +1,9 @@
 #pragma once
-// The procedural animal models: a body, head, legs and tail (wings for fliers, a fin for water
-// animals) under a "Pivot", with colours from the animal's name (a hybrid takes its head from
-// parent A and its body from parent B), a low-detail stand-in as a second level of detail, and
-// an animator with a clip for every clip name the record uses.
+// The procedural animal models: low-poly parts under a "Pivot" (body with belly and markings,
+// head with eyes, snout, ears and extras, legs or tentacles, wings or flippers, tail, fins),
+// built from the animal's look (a hybrid's head side from parent A, body side from parent B), a
+// low-detail stand-in as a second level of detail, and an animator with a clip for every clip
+// name the record uses.
 #include <memory>
 #include <string_view>
 

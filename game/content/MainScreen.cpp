@@ -1,5 +1,6 @@
 #include "game/content/MainScreen.h"
 
+#include "engine/scene/Animator.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/MeshRenderer.h"
 #include "engine/ui/CanvasGroup.h"
@@ -24,6 +25,7 @@
 #include "game/ui/UIPanel.h"
 #include "game/ui/ZoofoldMenu.h"
 #include "game/view/AnimalModelViewer.h"
+#include "game/view/RotateAndZoomCamera.h"
 
 namespace zoofold::content {
 
@@ -32,6 +34,18 @@ namespace {
 using engine::GameObject;
 using engine::Handle;
 using glm::vec2;
+
+// One turn of the rotation hint around its vertical axis every four seconds.
+std::shared_ptr<const engine::AnimationClip> RotationIconClip() {
+    auto clip = std::make_shared<engine::AnimationClip>();
+    clip->name = "RotateYAxis";
+    clip->length = 4.0f;
+    clip->loop = true;
+    clip->tracks = {engine::TransformTrack{
+        "", engine::TransformProperty::LocalEulerAngles,
+        {{0, {0, 0, 0}}, {2, {0, 180, 0}}, {4, {0, 360, 0}}}}};
+    return clip;
+}
 
 // Calls `f` on the component behind `h` when it still exists.
 template <class T, class F>
@@ -80,19 +94,33 @@ void BuildMainScreen(engine::Engine& engine) {
     ScreenRoots roots(engine);
 
     // ---------------------------------------------------------------- stage and viewers
-    GameObject& cameraObject = roots.Object("MainCamera");
-    // Models face +z; the camera looks back at them, aimed low so the animal sits above the
-    // panels in the upper part of the screen.
-    cameraObject.GetTransform().localPosition = {0, 2.8f, 11};
-    cameraObject.GetTransform().LookAt({0, -0.6f, 0});
+    // The orbit rig is the first root, so it is created and started before everything else
+    // and hears the viewers' first change. Models face +z; the camera looks back at them from
+    // the zoom reference's direction, aimed low so the animal sits above the panels.
+    GameObject& rigObject = roots.Object("CameraRig");
+    auto& rig = rigObject.AddComponent<RotateAndZoomCamera>();
+    GameObject& zoomReference = engine.CreateObject("ZoomReference", &rigObject);
+    zoomReference.GetTransform().localPosition = {0, 2.8f, 11};
+    GameObject& cameraObject = engine.CreateObject("MainCamera", &rigObject);
     auto& camera = cameraObject.AddComponent<engine::Camera>();
     camera.isMainCamera = true;
     camera.backgroundColor = palette::Backdrop;
+    rig.distance = glm::length(zoomReference.GetTransform().localPosition);
+    cameraObject.GetTransform().localPosition = zoomReference.GetTransform().localPosition;
+    rig.lookTargetPosition = {0, RotateAndZoomCamera::AnimalLookOffset, 0};
+    cameraObject.GetTransform().LookAt(rig.lookTargetPosition);
 
     GameObject& stage = roots.Object("Stage");
     GameObject& ground = engine.CreateObject("Ground", &stage);
     ground.GetTransform().localScale = {30, 1, 30};
     ground.AddComponent<engine::MeshRenderer>("plane", engine::Color{0.55f, 0.78f, 0.45f, 1});
+    // The turn hint: a disc under the animal that spins and shows while the player drags.
+    GameObject& turnHint = engine.CreateObject("RotationIcon", &stage);
+    turnHint.GetTransform().localPosition = {0, 0.02f, 0};
+    turnHint.GetTransform().localScale = {3.2f, 0.02f, 3.2f};
+    auto& hintDisc =
+        turnHint.AddComponent<engine::MeshRenderer>("cylinder", engine::Color{1, 1, 1, 0.55f});
+    turnHint.AddComponent<engine::Animator>().AddClip(RotationIconClip());
 
     GameObject& viewerObject = roots.Object("AnimalViewer");
     auto& standardViewer = viewerObject.AddComponent<AnimalModelViewerBasic>();
@@ -105,6 +133,14 @@ void BuildMainScreen(engine::Engine& engine) {
     auto& mergeViewer = previewObject.AddComponent<ZoofoldModelViewer>();
     mergeViewer.animalModelTransformParent = &previewObject;
     mergeViewer.AnimalModelLayer = AnimalLayerName;
+
+    GameObject& between = roots.Object("PairMarker", false);
+    rig.zoomReference = &zoomReference;
+    rig.cam = &camera;
+    rig.rotationIconRenderer = &hintDisc;
+    rig.standardViewer = &standardViewer;
+    rig.mergeViewer = &mergeViewer;
+    rig.tempTransform = &between;
 
     Handle<AnimalModelViewerBasic> viewer(&standardViewer);
     Handle<ZoofoldModelViewer> preview(&mergeViewer);

@@ -1,5 +1,10 @@
 #include "game/content/MergeScreen.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "engine/render/MeshLibrary.h"
+
 #include <cmath>
 
 #include "engine/scene/Animator.h"
@@ -27,6 +32,51 @@ using engine::Handle;
 constexpr float RunnerStart = 6.0f;
 constexpr float RunInTime = 2.0f;
 constexpr int ShellPieces = 8;
+constexpr const char* EggMesh = "art/egg";
+constexpr const char* ShellMesh = "art/shell";
+constexpr engine::Color EggColour{0.99f, 0.95f, 0.82f, 1};
+constexpr engine::Color SpotColour{0.55f, 0.78f, 0.92f, 1};
+constexpr engine::Color SpotColourB{0.98f, 0.66f, 0.62f, 1};
+
+// Egg shape: a sphere of diameter 1 narrowed towards the top.
+glm::vec3 EggPoint(float lat, float lon) {
+    const float y = 0.5f * std::sin(lat);
+    const float taper = 1.0f - 0.28f * std::max(0.0f, y * 2.0f);
+    const float r = 0.5f * std::cos(lat) * taper;
+    return {r * std::sin(lon), y, r * std::cos(lon)};
+}
+
+engine::Mesh EggSurface(float lat0, float lat1, float lon0, float lon1, int rings, int segments) {
+    engine::Mesh m;
+    for (int i = 0; i <= rings; ++i)
+        for (int j = 0; j <= segments; ++j)
+            m.positions.push_back(EggPoint(lat0 + (lat1 - lat0) * static_cast<float>(i) / static_cast<float>(rings),
+                                           lon0 + (lon1 - lon0) * static_cast<float>(j) / static_cast<float>(segments)));
+    const auto at = [segments](int i, int j) { return static_cast<std::uint32_t>(i * (segments + 1) + j); };
+    for (int i = 0; i < rings; ++i)
+        for (int j = 0; j < segments; ++j) {
+            // Clockwise seen from outside.
+            m.indices.insert(m.indices.end(), {at(i, j), at(i + 1, j), at(i + 1, j + 1)});
+            m.indices.insert(m.indices.end(), {at(i, j), at(i + 1, j + 1), at(i, j + 1)});
+        }
+    m.RecalculateNormals();
+    return m;
+}
+
+// The whole egg, and a curved shell piece (an eighth of the egg's side, seen from both faces).
+void RegisterEggMeshes(engine::Engine& engine) {
+    auto& library = engine::MeshLibrary::Of(engine);
+    const float pi = glm::pi<float>();
+    if (!library.Find(EggMesh))
+        library.Register(EggMesh, std::make_shared<engine::Mesh>(EggSurface(-pi / 2, pi / 2, 0, 2 * pi, 12, 18)));
+    if (!library.Find(ShellMesh)) {
+        engine::Mesh shell = EggSurface(-0.5f, 0.6f, -0.4f, 0.4f, 3, 3);
+        // Centred on its own origin, facing +z.
+        for (auto& p : shell.positions) p -= EggPoint(0.05f, 0);
+        shell.doubleSided = true;
+        library.Register(ShellMesh, std::make_shared<engine::Mesh>(std::move(shell)));
+    }
+}
 
 engine::Camera& StageCamera(GameObject& parent, std::string name, glm::vec3 position,
                             glm::vec3 lookAt, bool enabled) {
@@ -117,14 +167,26 @@ void BuildMergeScreen(engine::Engine& engine) {
     burst.gravityModifier = 0.5f;
 
     // ---------------------------------------------------------------- egg and shell
+    RegisterEggMeshes(engine);
     GameObject& egg = roots.Object("Egg");
     egg.GetTransform().localScale = glm::vec3(0.0f);
     auto& eggAnimator = egg.AddComponent<engine::Animator>();
     eggAnimator.AddClip(ShakeClip());
     GameObject& whole = engine.CreateObject("EggWhole", &egg);
     whole.GetTransform().localPosition = {0, 1, 0};
-    whole.GetTransform().localScale = {1.4f, 1.8f, 1.4f};
-    whole.AddComponent<engine::MeshRenderer>("sphere", engine::Color{0.98f, 0.96f, 0.86f, 1});
+    whole.GetTransform().localScale = {1.5f, 1.8f, 1.5f};
+    whole.AddComponent<engine::MeshRenderer>(EggMesh, EggColour);
+    // Spots on the shell, on the side the cameras see.
+    for (int i = 0; i < 7; ++i) {
+        const float a = static_cast<float>(i) * 2.39996f;
+        const float y = -0.3f + 0.1f * static_cast<float>(i);
+        const float r = 0.5f * std::sqrt(std::max(0.0f, 1.0f - 4.0f * y * y)) * (1.0f - 0.3f * std::max(0.0f, y));
+        GameObject& spot = engine.CreateObject("Spot_" + std::to_string(i), &whole);
+        const glm::vec3 out{std::sin(a) * r, y, std::cos(a) * r};
+        spot.GetTransform().localPosition = out;
+        spot.GetTransform().localScale = glm::vec3(i % 2 ? 0.14f : 0.1f) / glm::vec3(1.5f, 1.8f, 1.5f) * 1.5f;
+        spot.AddComponent<engine::MeshRenderer>("sphere", i % 3 ? SpotColour : SpotColourB);
+    }
     GameObject& centre = engine.CreateObject("EggCentre", &egg);
     centre.GetTransform().localPosition = {0, 1, 0};
     GameObject& cracked = engine.CreateObject("EggCracked", &egg);
@@ -135,8 +197,11 @@ void BuildMergeScreen(engine::Engine& engine) {
         GameObject& piece = engine.CreateObject("Shell_" + std::to_string(i), &cracked);
         piece.GetTransform().localPosition = {0.7f * std::cos(angle), 1.0f + (i % 2 ? 0.5f : -0.4f),
                                               0.7f * std::sin(angle)};
-        piece.GetTransform().localRotation = glm::quat(glm::vec3(0, -angle, 0));
-        piece.AddComponent<engine::MeshRenderer>("cube", engine::Color{0.98f, 0.96f, 0.86f, 1});
+        // Each piece faces out from the egg's axis, sized like the egg.
+        piece.GetTransform().localRotation =
+            glm::quat(glm::vec3(0, glm::half_pi<float>() - angle, 0));
+        piece.GetTransform().localScale = {1.5f, 1.8f, 1.5f};
+        piece.AddComponent<engine::MeshRenderer>(ShellMesh, EggColour);
         auto& body = piece.AddComponent<engine::Rigidbody>();
         body.isKinematic = true;
         body.mass = 0.2f;

@@ -8,6 +8,7 @@ namespace {
 
 struct FactoryState {
     AnimalModelFactory::ModelBuilder builder;
+    AnimalModelFactory::IconBuilder iconBuilder;
     std::map<std::string, std::shared_ptr<const engine::Texture>, std::less<>> icons;
 };
 
@@ -39,6 +40,10 @@ engine::GameObject* AnimalModelFactory::InstantiateModel(engine::Engine& engine,
     return nullptr;
 }
 
+void AnimalModelFactory::SetIconBuilder(engine::Engine& engine, IconBuilder builder) {
+    State(engine).iconBuilder = std::move(builder);
+}
+
 void AnimalModelFactory::RegisterIcon(engine::Engine& engine, std::string icon,
                                       std::shared_ptr<const engine::Texture> texture) {
     State(engine).icons[std::move(icon)] = std::move(texture);
@@ -48,6 +53,11 @@ std::shared_ptr<const engine::Texture> AnimalModelFactory::Icon(engine::Engine& 
                                                                 std::string_view icon) {
     auto& icons = State(engine).icons;
     if (auto it = icons.find(icon); it != icons.end()) return it->second;
+    if (const auto& builder = State(engine).iconBuilder)
+        if (auto made = builder(engine, icon)) {
+            icons.emplace(std::string(icon), made);
+            return made;
+        }
     const std::uint32_t h = Hash(icon);
     auto made = std::make_shared<engine::Texture>(
         engine::Texture::Solid(8, 8, static_cast<std::uint8_t>(96 + (h & 0x7f)),

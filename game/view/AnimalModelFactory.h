@@ -1,7 +1,8 @@
 #pragma once
 // Makes the model and the icon of an animal. A model is the resource template "Models/" + the
 // animal's Model id when one is registered, else what the procedural builder makes from the
-// record; an icon is the texture registered for its Icon id, else a generated swatch.
+// record; an icon is the texture registered for its Icon id, else what the icon builder renders, else
+// a generated swatch.
 #include <functional>
 #include <memory>
 #include <string>
@@ -17,6 +18,8 @@ class AnimalModelFactory {
   public:
     static constexpr const char* ModelTemplatePrefix = "Models/";
     using ModelBuilder = std::function<engine::GameObject*(engine::Engine&, const Animal&)>;
+    using IconBuilder =
+        std::function<std::shared_ptr<const engine::Texture>(engine::Engine&, std::string_view)>;
 
     AnimalModelFactory() = delete;
 
@@ -26,11 +29,15 @@ class AnimalModelFactory {
     // template nor a builder can make it.
     static engine::GameObject* InstantiateModel(engine::Engine& engine, const Animal& animal);
 
+    // Makes the pictures of icon ids without a registered texture (the content's rendered
+    // icons); a builder returning null leaves the swatch.
+    static void SetIconBuilder(engine::Engine& engine, IconBuilder builder);
     // Makes `texture` the picture of icon id `icon`.
     static void RegisterIcon(engine::Engine& engine, std::string icon,
                              std::shared_ptr<const engine::Texture> texture);
-    // The icon's texture; a generated 8 x 8 swatch of a colour derived from the id when none is
-    // registered (the same id always gives the same texture object).
+    // The icon's texture: the registered one, else the icon builder's, else a generated 8 x 8
+    // swatch of a colour derived from the id; made once, so the same id always gives the same
+    // texture object.
     [[nodiscard]] static std::shared_ptr<const engine::Texture> Icon(engine::Engine& engine,
                                                                      std::string_view icon);
 };

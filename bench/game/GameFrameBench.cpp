@@ -1,0 +1,114 @@
+// Offscreen frames of the game at 540 x 960 (and the 1080 x 1920 reference): the "Main" screen
+// with an animal on the stage under the orbit camera, and every frame of a merge sequence from
+// the tap on Merge to the reveal. Per-frame times give median and p95.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/render/RenderHost.h"
+#include "engine/render/sdl/SdlRenderer.h"
+#include "engine/ui/EventSystem.h"
+#include "game/catalogue/AnimalDatabase.h"
+#include "game/content/GameSetup.h"
+#include "game/view/AnimalViewer.h"
+
+namespace {
+
+engine::EngineOptions Options() {
+    engine::EngineOptions options;
+    options.persistentDataPath = std::filesystem::temp_directory_path() / "zoofold-game-bench";
+    options.resourcesRoot = std::filesystem::path(ZOOFOLD_SOURCE_DIR) / "resources";
+    options.echoLogToStderr = false;
+    options.batchMode = true;
+    return options;
+}
+
+void Tap(benchmark::State& state, engine::Engine& e, const char* name) {
+    engine::GameObject* o = e.FindObject(name);
+    if (!o) {
+        state.SkipWithError((std::string("no object ") + name).c_str());
+        return;
+    }
+    engine::EventSystem::Of(e).ExecutePointerClick(*o);
+    e.StepFrames(2);
+}
+
+void Report(benchmark::State& state, std::vector<double>& ms) {
+    std::sort(ms.begin(), ms.end());
+    if (ms.empty()) return;
+    state.counters["median_ms"] = ms[ms.size() / 2];
+    state.counters["p95_ms"] = ms[std::min(ms.size() - 1, ms.size() * 95 / 100)];
+    state.counters["frames"] = static_cast<double>(ms.size());
+}
+
+double TimedFrame(engine::Engine& e) {
+    const auto t0 = std::chrono::steady_clock::now();
+    e.StepFrame();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// Each iteration is one frame of "Main" with the lion shown.
+void MainFrame(benchmark::State& state) {
+    std::filesystem::remove_all(Options().persistentDataPath);
+    engine::Engine e(Options());
+    std::string error;
+    auto renderer = engine::SdlRenderer::Create(e, static_cast<int>(state.range(0)),
+                                                static_cast<int>(state.range(1)), error);
+    if (!renderer) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    engine::RenderHost::Of(e).SetRenderer(renderer.get());
+    zoofold::RegisterGame(e);
+    zoofold::AnimalViewer::UpdateInitialAnimal(zoofold::AnimalDatabase::Find("Lion"));
+    e.LoadScreen("Main");
+    e.StepFrames(30);  // icons rendered, camera settled
+    std::vector<double> ms;
+    for (auto _ : state) ms.push_back(TimedFrame(e));
+    Report(state, ms);
+    renderer.reset();
+    e.Shutdown();
+}
+
+// Each iteration is a whole merge sequence, Lion + Eagle, from the tap on Merge to the reveal;
+// every frame of it is timed.
+void MergeSequenceFrames(benchmark::State& state) {
+    std::vector<double> ms;
+    constexpr int SequenceFrames = 9 * 60;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::filesystem::remove_all(Options().persistentDataPath);
+        engine::Engine e(Options());
+        std::string error;
+        auto renderer = engine::SdlRenderer::Create(e, static_cast<int>(state.range(0)),
+                                                    static_cast<int>(state.range(1)), error);
+        if (!renderer) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        engine::RenderHost::Of(e).SetRenderer(renderer.get());
+        zoofold::RegisterGame(e);
+        e.LoadScreen("Main");
+        e.StepFrames(5);
+        Tap(state, e, "Animal:Lion");
+        Tap(state, e, "PartnerList/Animal:Eagle");
+        Tap(state, e, "MergeButton");
+        state.ResumeTiming();
+        for (int i = 0; i < SequenceFrames; ++i) ms.push_back(TimedFrame(e));
+        state.PauseTiming();
+        if (e.ActiveScreen() != "Merge") state.SkipWithError("the sequence did not run");
+        renderer.reset();
+        e.Shutdown();
+        state.ResumeTiming();
+    }
+    Report(state, ms);
+}
+
+BENCHMARK(MainFrame)->Args({540, 960})->Args({1080, 1920})->Iterations(300)->Unit(benchmark::kMillisecond);
+BENCHMARK(MergeSequenceFrames)->Args({540, 960})->Args({1080, 1920})->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace

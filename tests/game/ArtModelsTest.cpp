@@ -1,0 +1,195 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+
+#include "engine/scene/MeshRenderer.h"
+#include "game/catalogue/AnimalDatabase.h"
+#include "game/content/AnimalIcons.h"
+#include "game/content/AnimalLook.h"
+#include "game/content/AnimalModels.h"
+#include "game/view/AnimalModelFactory.h"
+#include "tests/game/GameFixture.h"
+
+using namespace zoofold;
+using engine::GameObject;
+
+namespace {
+
+const std::vector<std::string> BaseNames{"Lion",    "Eagle",    "Zebra",   "Frog",
+                                         "Panda",   "Shark",    "Tiger",   "Owl",
+                                         "Penguin", "Elephant", "Giraffe", "Octopus",
+                                         "Fox",     "Bear",     "Dolphin", "Koala"};
+
+// Names of the parts a model carries, with the colours they are drawn in, by path.
+struct Signature {
+    std::set<std::string> parts;
+    std::map<std::string, std::array<int, 3>> colours;
+};
+
+void Walk(const GameObject& o, const std::string& path, Signature& out) {
+    const std::string here = path.empty() ? o.Name() : path + "/" + o.Name();
+    out.parts.insert(here);
+    if (const auto* r = o.GetComponent<engine::MeshRenderer>())
+        out.colours[here] = {int(r->color.r * 255 + 0.5f), int(r->color.g * 255 + 0.5f),
+                             int(r->color.b * 255 + 0.5f)};
+    for (const auto* child : o.Children()) Walk(*child, here, out);
+}
+
+class ArtModelsTest : public game_test::GameFixture {
+  protected:
+    // The shipped catalogue: the sixteen base animals and their hybrids.
+    Signature Model(const Animal& animal) {
+        GameObject* model = content::BuildAnimalModel(E(), animal);
+        Signature s;
+        Walk(*model->Find("Pivot"), "", s);
+        E().DestroyImmediate(model);
+        return s;
+    }
+    Animal& Named(const std::string& name) {
+        Animal* a = AnimalDatabase::Find(name);
+        EXPECT_NE(a, nullptr) << name;
+        return *a;
+    }
+};
+
+TEST_F(ArtModelsTest, EveryBaseAnimalHasItsOwnLookAndItsOwnModel) {
+    std::map<std::string, std::string> seen;  // signature text -> animal
+    for (const std::string& name : BaseNames) {
+        content::AnimalLook look;
+        ASSERT_TRUE(content::BaseLook(name, look)) << name;
+        const Signature s = Model(Named(name));
+        EXPECT_TRUE(s.parts.count("Pivot/Head/Skull")) << name;
+        EXPECT_TRUE(s.parts.count("Pivot/Body/Shape")) << name;
+        std::string key;
+        for (const auto& p : s.parts) key += p + ";";
+        for (const auto& [path, c] : s.colours)
+            key += path + "=" + std::to_string(c[0]) + "," + std::to_string(c[1]) + "," + std::to_string(c[2]) + ";";
+        auto [it, fresh] = seen.emplace(key, name);
+        EXPECT_TRUE(fresh) << name << " looks exactly like " << it->second;
+    }
+}
+
+TEST_F(ArtModelsTest, BaseAnimalsDifferInTheFeaturesThatMakeThemRecognisable) {
+    struct Case {
+        std::string animal;
+        std::string part;
+        bool has;
+    };
+    const Case cases[] = {
+        {"Eagle", "Pivot/Wings/Wing_L", true},       {"Lion", "Pivot/Wings", false},
+        {"Lion", "Pivot/Head/Mane", true},           {"Tiger", "Pivot/Head/Mane", false},
+        {"Zebra", "Pivot/Body/Markings/Stripe0", true}, {"Tiger", "Pivot/Body/Markings/Stripe0", true},
+        {"Elephant", "Pivot/Head/Trunk0", true},     {"Elephant", "Pivot/Head/Tusk_L", true},
+        {"Giraffe", "Pivot/Body/Neck", true},        {"Giraffe", "Pivot/Head/Horn_L", true},
+        {"Shark", "Pivot/Fin", true},                {"Shark", "Pivot/Legs/Leg_FL", false},
+        {"Octopus", "Pivot/Legs/Tentacle_7", true},  {"Penguin", "Pivot/Legs/Leg_BL", false},
+        {"Panda", "Pivot/Head/Eye_LPatch", true},    {"Fox", "Pivot/Tail/Tip", true},
+        {"Frog", "Pivot/Tail", false},               {"Owl", "Pivot/Head/Ear_L", true},
+    };
+    for (const Case& c : cases) {
+        const Signature s = Model(Named(c.animal));
+        EXPECT_EQ(s.parts.count(c.part) == 1, c.has) << c.animal << " " << c.part;
+    }
+}
+
+TEST_F(ArtModelsTest, AHybridTakesItsHeadFromParentAAndItsBodyFromParentB) {
+    Animal* hybrid = nullptr;
+    for (Animal* a : AnimalDatabase::AllAnimals())
+        if (a->A && a->B && a->A->name == "Elephant" && a->B->name == "Eagle") hybrid = a;
+    if (!hybrid)
+        for (Animal* a : AnimalDatabase::AllAnimals())
+            if (a->A && a->B && !a->A->A && !a->B->A && a->A != a->B) {
+                hybrid = a;
+                break;
+            }
+    ASSERT_NE(hybrid, nullptr);
+    const content::AnimalLook look = content::LookOf(*hybrid);
+    EXPECT_EQ(look.head.from, hybrid->A->name);
+    EXPECT_EQ(look.body.from, hybrid->B->name);
+
+    const Signature h = Model(*hybrid);
+    const Signature a = Model(*hybrid->A);
+    const Signature b = Model(*hybrid->B);
+    std::size_t fromA = 0;
+    std::size_t fromB = 0;
+    for (const auto& [path, colour] : h.colours) {
+        const bool head = path.rfind("Pivot/Head", 0) == 0;
+        const auto& parent = head ? a.colours : b.colours;
+        auto it = parent.find(path);
+        ASSERT_NE(it, parent.end()) << path << " is in neither parent's model";
+        EXPECT_EQ(it->second, colour) << path;
+        (head ? fromA : fromB) += 1;
+    }
+    EXPECT_GT(fromA, 3u);
+    EXPECT_GT(fromB, 3u);
+    // A hybrid of hybrids still resolves to base animals on both sides.
+    for (Animal* x : AnimalDatabase::AllAnimals())
+        if (x->A && x->A->A) {
+            content::AnimalLook deep = content::LookOf(*x);
+            content::AnimalLook base;
+            EXPECT_TRUE(content::BaseLook(deep.head.from, base)) << x->name;
+            EXPECT_TRUE(content::BaseLook(deep.body.from, base)) << x->name;
+            break;
+        }
+}
+
+// Pixel statistics of a rendered icon: the share of opaque pixels and their mean colour.
+struct IconStats {
+    double coverage = 0;
+    int extent = 0;  // larger side of the opaque pixels' bounding box
+    double r = 0, g = 0, b = 0;
+};
+
+IconStats Stats(const engine::Texture& t) {
+    IconStats s;
+    std::size_t opaque = 0;
+    int x0 = t.width, y0 = t.height, x1 = -1, y1 = -1;
+    for (std::size_t i = 0; i + 3 < t.pixels.size(); i += 4)
+        if (t.pixels[i + 3] > 128) {
+            const int x = int(i / 4) % t.width;
+            const int y = int(i / 4) / t.width;
+            x0 = std::min(x0, x);
+            x1 = std::max(x1, x);
+            y0 = std::min(y0, y);
+            y1 = std::max(y1, y);
+            ++opaque;
+            s.r += t.pixels[i];
+            s.g += t.pixels[i + 1];
+            s.b += t.pixels[i + 2];
+        }
+    s.coverage = double(opaque) / double(t.width * t.height);
+    s.extent = opaque ? std::max(x1 - x0, y1 - y0) + 1 : 0;
+    if (opaque) {
+        s.r /= double(opaque);
+        s.g /= double(opaque);
+        s.b /= double(opaque);
+    }
+    return s;
+}
+
+TEST_F(ArtModelsTest, IconsShowTheModelFramedOnATransparentBackground) {
+    AnimalModelFactory::SetIconBuilder(E(), &content::BuildAnimalIcon);
+    for (const std::string& name : {std::string("Lion"), std::string("Giraffe"), std::string("Shark")}) {
+        auto icon = AnimalModelFactory::Icon(E(), Named(name).Icon);
+        ASSERT_NE(icon, nullptr);
+        EXPECT_EQ(icon->width, content::IconSize) << name;
+        const IconStats s = Stats(*icon);
+        EXPECT_GT(s.coverage, 0.05) << name;
+        EXPECT_GT(s.extent, content::IconSize * 6 / 10) << name << ": framed to fill the icon";
+        EXPECT_LT(s.coverage, 0.8) << name << ": and leaves a transparent margin";
+        // The corners are background.
+        EXPECT_EQ(icon->pixels[3], 0) << name;
+        EXPECT_EQ(icon->pixels[icon->pixels.size() - 1], 0) << name;
+        EXPECT_EQ(AnimalModelFactory::Icon(E(), Named(name).Icon), icon) << "made once";
+    }
+    // A lion is mostly warm, a shark mostly cool.
+    const IconStats lion = Stats(*AnimalModelFactory::Icon(E(), Named("Lion").Icon));
+    const IconStats shark = Stats(*AnimalModelFactory::Icon(E(), Named("Shark").Icon));
+    EXPECT_GT(lion.r, lion.b + 30);
+    EXPECT_GT(shark.b, shark.r);
+    // No record with the id: the swatch stays.
+    EXPECT_EQ(AnimalModelFactory::Icon(E(), "NoSuchIcon")->width, 8);
+}
+
+}  // namespace
