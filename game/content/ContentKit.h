@@ -44,6 +44,8 @@ inline constexpr const char* Hide = "ui/icon_hide";
 namespace palette {
 inline constexpr engine::Color Backdrop{0.98f, 0.95f, 0.88f, 1.0f};
 inline constexpr engine::Color Sheet{1.0f, 1.0f, 1.0f, 0.94f};
+// Sheets that slide over other controls hide them completely.
+inline constexpr engine::Color CoverSheet{1.0f, 1.0f, 1.0f, 1.0f};
 inline constexpr engine::Color Accent{0.98f, 0.62f, 0.20f, 1.0f};
 inline constexpr engine::Color Calm{0.36f, 0.66f, 0.84f, 1.0f};
 inline constexpr engine::Color Ink{0.20f, 0.20f, 0.24f, 1.0f};

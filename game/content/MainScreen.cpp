@@ -317,7 +317,7 @@ void BuildMainScreen(engine::Engine& engine) {
     selector.panels = {&collectionPanel.Owner(), &animationsPanel.Owner()};
 
     // ---------------------------------------------------------------- merge menu
-    engine::Image& menuImage = Panel(ui, "MergeMenu", palette::Sheet);
+    engine::Image& menuImage = Panel(ui, "MergeMenu", palette::CoverSheet);
     menuImage.Owner().GetComponent<engine::RectTransform>()->SetAnchors({0, 0}, {1, 0});
     menuImage.Owner().GetComponent<engine::RectTransform>()->pivot = {0.5f, 0};
     menuImage.Owner().GetComponent<engine::RectTransform>()->anchoredPosition = {0, 0};
