@@ -3,6 +3,8 @@
 #include <sqlite3.h>
 
 #include <array>
+#include <chrono>
+#include <thread>
 #include <charconv>
 #include <cmath>
 #include <ctime>
@@ -89,6 +91,8 @@ constexpr const char* SchemaSql =
 // Another process holding the write lock (a second game instance, a tool dumping the store)
 // is waited for this long before a call gives up with an error.
 constexpr int BusyTimeoutMs = 2000;
+// Opening retries this many times, 20 ms apart, while another process holds the locks.
+constexpr int OpenAttempts = 100;
 
 bool IsDamage(int rc) noexcept {
     const int primary = rc & 0xff;
@@ -246,6 +250,21 @@ struct PreferenceStore::Impl {
         return SQLITE_OK;
     }
 
+    // Open, retried while another process holds the file's locks: two processes creating the
+    // store at once can get an immediate busy answer (before WAL mode is on, the engine refuses
+    // to wait when waiting could deadlock). A busy answer says nothing about the file itself.
+    int OpenShared(const std::string& path) {
+        int rc = SQLITE_OK;
+        for (int attempt = 0;; ++attempt) {
+            rc = Open(path, false);
+            const int primary = rc & 0xff;
+            if ((primary != SQLITE_BUSY && primary != SQLITE_LOCKED) || attempt == OpenAttempts)
+                return rc;
+            Close(false);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+
     // Renames the damaged file and its -wal/-shm beside it; nothing is deleted.
     bool MoveAside(std::string& failure) {
         const fs::path base = WithSuffix(file, ".corrupt-" + Timestamp());
@@ -302,7 +321,7 @@ struct PreferenceStore::Impl {
         if (const auto damage = HeaderDamage()) {
             openError = *damage;
             rc = SQLITE_NOTADB;
-        } else if ((rc = Open(file.string(), false)) == SQLITE_OK) {
+        } else if ((rc = OpenShared(file.string())) == SQLITE_OK) {
             return;
         }
         if (!IsDamage(rc)) {

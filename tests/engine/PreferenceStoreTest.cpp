@@ -394,6 +394,38 @@ TEST_F(PreferenceStoreTest, TwoProcessesWriteAtOnceAndSeeEachOthersWrites) {
     EXPECT_TRUE(ErrorMessages().empty());
 }
 
+TEST_F(PreferenceStoreTest, ProcessesCreatingTheStoreAtOnceAllUseTheOneFile) {
+    // Several processes open a store that does not exist yet at the same moment: none may
+    // take the other's half-made file for damage or give up on the file.
+    constexpr int Processes = 8;
+    for (int round = 0; round < 5; ++round) {
+        const auto roundDir = dir / ("round" + std::to_string(round));
+        int go[2];
+        ASSERT_EQ(::pipe(go), 0);
+        std::vector<pid_t> children;
+        for (int p = 0; p < Processes; ++p) {
+            children.push_back(Fork([&, p] {
+                ::close(go[1]);
+                char start = 0;
+                if (::read(go[0], &start, 1) != 0) return 2;  // released when the pipe closes
+                EngineLog childLog;
+                childLog.SetEchoToStderr(false);
+                PreferenceStore store(roundDir, &childLog);
+                store.SetInt("process." + std::to_string(p), p);
+                return childLog.Count(LogLevel::Error) == 0 ? 0 : 1;
+            }));
+        }
+        ::close(go[0]);
+        ::close(go[1]);  // every child starts now
+        for (pid_t child : children) EXPECT_EQ(WaitExitCode(child), 0) << "round " << round;
+        PreferenceStore store(roundDir, &log);
+        for (int p = 0; p < Processes; ++p)
+            EXPECT_EQ(store.GetInt("process." + std::to_string(p), -1), p) << "round " << round;
+        EXPECT_FALSE(store.MovedAsideFile().has_value());
+    }
+    EXPECT_TRUE(ErrorMessages().empty());
+}
+
 TEST_F(PreferenceStoreTest, CallsFromSeveralThreadsAreSerialised) {
     PreferenceStore store(dir, &log);
     constexpr int Threads = 4;
