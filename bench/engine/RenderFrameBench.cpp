@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bench/engine/RenderScenes.h"
+#include "bench/support/FrameTimes.h"
 #include "engine/render/RenderHost.h"
 #include "engine/render/sdl/SdlRenderer.h"
 
@@ -37,29 +38,15 @@ engine::EngineOptions Options() {
 void TimeFrames(benchmark::State& state, engine::Engine& e) {
     std::vector<double> ms;
     e.StepFrames(3);  // caches warm
-    for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        e.StepFrame();
-        ms.push_back(
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
-                .count());
-    }
-    std::sort(ms.begin(), ms.end());
-    if (ms.empty()) return;
-    state.counters["median_ms"] = ms[ms.size() / 2];
-    state.counters["p95_ms"] = ms[std::min(ms.size() - 1, ms.size() * 95 / 100)];
+    for (auto _ : state) ms.push_back(bench::TimedFrame(e));
+    bench::ReportFrameTimes(state, ms);
 }
 
 template <void (*Build)(engine::Engine&)>
 void DrawnFrame(benchmark::State& state) {
     engine::Engine e(Options());
-    std::string error;
-    auto renderer = engine::SdlRenderer::Create(e, static_cast<int>(state.range(0)),
-                                                static_cast<int>(state.range(1)), error);
-    if (!renderer) {
-        state.SkipWithError(error.c_str());
-        return;
-    }
+    auto renderer = bench::MakeOffscreen(state, e);
+    if (!renderer) return;
     engine::RenderHost::Of(e).SetRenderer(renderer.get());
     Build(e);
     TimeFrames(state, e);
@@ -76,13 +63,8 @@ template <void (*Build)(engine::Engine&)>
 void ListOnlyFrame(benchmark::State& state) {
     engine::Engine e(Options());
     // The same layout as the drawn frame: real font measure, same screen size.
-    std::string error;
-    auto renderer = engine::SdlRenderer::Create(e, static_cast<int>(state.range(0)),
-                                                static_cast<int>(state.range(1)), error);
-    if (!renderer) {
-        state.SkipWithError(error.c_str());
-        return;
-    }
+    auto renderer = bench::MakeOffscreen(state, e);
+    if (!renderer) return;
     ListOnly peer;
     engine::RenderHost::Of(e).SetRenderer(&peer);
     Build(e);

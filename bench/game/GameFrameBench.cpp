@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/FrameTimes.h"
 #include "engine/render/RenderHost.h"
 #include "engine/render/sdl/SdlRenderer.h"
 #include "engine/ui/EventSystem.h"
@@ -37,31 +38,15 @@ void Tap(benchmark::State& state, engine::Engine& e, const char* name) {
     e.StepFrames(2);
 }
 
-void Report(benchmark::State& state, std::vector<double>& ms) {
-    std::sort(ms.begin(), ms.end());
-    if (ms.empty()) return;
-    state.counters["median_ms"] = ms[ms.size() / 2];
-    state.counters["p95_ms"] = ms[std::min(ms.size() - 1, ms.size() * 95 / 100)];
-    state.counters["frames"] = static_cast<double>(ms.size());
-}
-
-double TimedFrame(engine::Engine& e) {
-    const auto t0 = std::chrono::steady_clock::now();
-    e.StepFrame();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-}
+using bench::ReportFrameTimes;
+using bench::TimedFrame;
 
 // Each iteration is one frame of "Main" with the lion shown.
 void MainFrame(benchmark::State& state) {
     std::filesystem::remove_all(Options().persistentDataPath);
     engine::Engine e(Options());
-    std::string error;
-    auto renderer = engine::SdlRenderer::Create(e, static_cast<int>(state.range(0)),
-                                                static_cast<int>(state.range(1)), error);
-    if (!renderer) {
-        state.SkipWithError(error.c_str());
-        return;
-    }
+    auto renderer = bench::MakeOffscreen(state, e);
+    if (!renderer) return;
     engine::RenderHost::Of(e).SetRenderer(renderer.get());
     zoofold::RegisterGame(e);
     zoofold::AnimalViewer::UpdateInitialAnimal(zoofold::AnimalDatabase::Find("Lion"));
@@ -69,7 +54,7 @@ void MainFrame(benchmark::State& state) {
     e.StepFrames(30);  // icons rendered, camera settled
     std::vector<double> ms;
     for (auto _ : state) ms.push_back(TimedFrame(e));
-    Report(state, ms);
+    ReportFrameTimes(state, ms);
     renderer.reset();
     e.Shutdown();
 }
@@ -83,13 +68,8 @@ void MergeSequenceFrames(benchmark::State& state) {
         state.PauseTiming();
         std::filesystem::remove_all(Options().persistentDataPath);
         engine::Engine e(Options());
-        std::string error;
-        auto renderer = engine::SdlRenderer::Create(e, static_cast<int>(state.range(0)),
-                                                    static_cast<int>(state.range(1)), error);
-        if (!renderer) {
-            state.SkipWithError(error.c_str());
-            return;
-        }
+        auto renderer = bench::MakeOffscreen(state, e);
+        if (!renderer) return;
         engine::RenderHost::Of(e).SetRenderer(renderer.get());
         zoofold::RegisterGame(e);
         e.LoadScreen("Main");
@@ -105,7 +85,7 @@ void MergeSequenceFrames(benchmark::State& state) {
         e.Shutdown();
         state.ResumeTiming();
     }
-    Report(state, ms);
+    ReportFrameTimes(state, ms);
 }
 
 BENCHMARK(MainFrame)->Args({540, 960})->Args({1080, 1920})->Iterations(300)->Unit(benchmark::kMillisecond);
