@@ -18,7 +18,7 @@
 #include "game/view/HoverAbove.h"
 #include "game/view/IKHands.h"
 #include "game/view/SimpleRaycastDragger.h"
-#include "game/view/SpecialAnimalRenderer.h"
+#include "game/view/AnimalTextureRenderer.h"
 #include "game/view/SwipeManagers.h"
 #include "game/view/VelocityTracker.h"
 #include "tests/game/MergeFixture.h"

@@ -1,4 +1,4 @@
-#include "game/view/SpecialAnimalRenderer.h"
+#include "game/view/AnimalTextureRenderer.h"
 
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"

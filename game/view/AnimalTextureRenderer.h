@@ -1,6 +1,6 @@
 #pragma once
-// Renders its camera into a texture of the screen's size and hands that texture to UI raw
-// images; remakes it whenever the screen size changes.
+// SpecialAnimalRenderer: renders its camera into a texture of the screen's size and hands that
+// texture to UI raw images; remakes it whenever the screen size changes.
 #include <vector>
 
 #include "engine/core/Component.h"
