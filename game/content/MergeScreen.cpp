@@ -268,20 +268,20 @@ void BuildMergeScreen(engine::Engine& engine) {
     GameObject& sequence = roots.Object("MergeSequence");
     auto& script = sequence.AddComponent<MergeAnimationScript>();
 
-    auto& scaleA = AddStep<Animation_UniformScale>(sequence, "ScaleUpA");
-    scaleA.totalTime = 0.6f;
-    scaleA.startScale = 0;
-    scaleA.endScale = 1;
-    scaleA.scaledObject = &egg;
-    scaleA.scaleCurve = engine::AnimationCurve::EaseInOut(0, 0, 1, 1);
+    // The egg grows in two eased steps, with the magic burst between them.
+    auto scaleEgg = [&](const char* name, float seconds, float from, float to) {
+        auto& step = AddStep<Animation_UniformScale>(sequence, name);
+        step.totalTime = seconds;
+        step.startScale = from;
+        step.endScale = to;
+        step.scaledObject = &egg;
+        step.scaleCurve = engine::AnimationCurve::EaseInOut(0, 0, 1, 1);
+        return &step;
+    };
+    auto* scaleA = scaleEgg("ScaleUpA", 0.6f, 0, 1);
     auto& enableMagic = AddStep<Animation_SwapObjectsOut>(sequence, "EnableMagic");
     enableMagic.toEnable = {&magic};
-    auto& scaleB = AddStep<Animation_UniformScale>(sequence, "ScaleUpB");
-    scaleB.totalTime = 1.0f;
-    scaleB.startScale = 1;
-    scaleB.endScale = 1.3f;
-    scaleB.scaledObject = &egg;
-    scaleB.scaleCurve = engine::AnimationCurve::EaseInOut(0, 0, 1, 1);
+    auto* scaleB = scaleEgg("ScaleUpB", 1.0f, 1, 1.3f);
     auto& turnOffMagic = AddStep<Animation_SwapObjectsOut>(sequence, "TurnOffMagic");
     turnOffMagic.toDisable = {&magic};
     auto& shake = AddStep<Animation_PlayClip>(sequence, "PlayEggShake");
@@ -327,9 +327,9 @@ void BuildMergeScreen(engine::Engine& engine) {
     auto& showContinue = AddStep<Animation_SwapObjectsOut>(sequence, "ShowContinueButton");
     showContinue.toEnable = {&proceed.Owner()};
 
-    script.scaleUpAnimationA = &scaleA;
+    script.scaleUpAnimationA = scaleA;
     script.enableMagic = &enableMagic;
-    script.scaleUpAnimationB = &scaleB;
+    script.scaleUpAnimationB = scaleB;
     script.turnOffMagic = &turnOffMagic;
     script.playEggShake = &shake;
     script.rotateCamera = &rotate;
