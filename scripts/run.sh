@@ -4,5 +4,5 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 cmake --preset default >/dev/null
-cmake --build --preset default -j "$(nproc)" --target zoofold
+cmake --build --preset default -j "${JOBS:-$(nproc)}" --target zoofold
 exec ./build/default/app/zoofold "$@"

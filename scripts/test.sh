@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-jobs=$(nproc)
+jobs=${JOBS:-$(nproc)}
 
 # run_preset PRESET [TARGET...]: configure, build (all, or the targets named), run the tests.
 run_preset() {

@@ -41,7 +41,6 @@ class PatchNode : public ConfigNode {
 constexpr std::string_view Base = R"({"node":{"x":0,"label":"base"},"other":{"x":5}})";
 constexpr std::string_view PatchA = R"({"node":{"x":1}})";
 constexpr std::string_view PatchB = R"({"node":{"y":2}})";
-constexpr std::string_view PatchC = R"({"node":{"label":"c"}})";
 
 class ConfigToolsTest : public ConfigFixture {
   public:
