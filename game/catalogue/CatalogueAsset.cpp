@@ -115,13 +115,12 @@ std::shared_ptr<Animal> ReadRecord(const ordered_json& json, std::size_t index, 
     auto animal = std::make_shared<Animal>(nameIt->get<std::string>());
     where += " " + Quote(animal->name);
     OnlyKnownMembers(json,
-                     {"name", "Model", "Icon", "UnlockedByDefault", "LockedRVByDefault", "Craftable",
-                      "A", "B", "worldSettings", "animation"},
+                     {"name", "Model", "Icon", "UnlockedByDefault", "Craftable", "A", "B",
+                      "worldSettings", "animation"},
                      where);
     animal->Model = TextField(json, "Model", where, animal->name);
     animal->Icon = TextField(json, "Icon", where, animal->name);
     animal->UnlockedByDefault = BoolField(json, "UnlockedByDefault", where, false);
-    animal->LockedRVByDefault = BoolField(json, "LockedRVByDefault", where, false);
     animal->Craftable = BoolField(json, "Craftable", where, false);
     for (const char* parent : {"A", "B"}) {
         auto it = json.find(parent);
