@@ -64,6 +64,24 @@ TEST_F(EndToEndMergeTest, AMergeByTapsIsStoredAndSurvivesARestart) {
         "expect-text NextLevelRequirement 2 Merges until Next Level");
 }
 
+// Lion is unlocked by default and never stored: the same record twice is its own recipe, and
+// committing it from the merge menu must not count as making something new.
+TEST_F(EndToEndMergeTest, MergingAnAnimalUnlockedByDefaultWithItselfGrantsNothing) {
+    ASSERT_TRUE(E().LoadScreen("Main"));
+    Frames(3);
+    ASSERT_TRUE(Find("Lion")->UnlockedByDefault);
+    Play(
+        "tap Animal:Lion\nframes 2\ntap PartnerList/Animal:Lion\nframes 2\n"
+        "expect-text MergeButton Merge Again\ntap MergeButton\nframes 2\n");
+    EXPECT_EQ(E().ActiveScreen(), "Merge") << "the sequence still plays";
+    Play(
+        "wait 10\nexpect-text HybridName Lion\ntap ContinueButton\nframes 5\n"
+        "expect-text NextLevelRequirement 3 Merges until Next Level\n");
+    for (const auto& sent : SentEvents()) EXPECT_NE(sent.rfind("animal_unlocked", 0), 0u) << sent;
+    EXPECT_EQ(Stored("DATABASED_VARIABLE.CachedPoint"), "<absent>");
+    EXPECT_EQ(zoofold::ProgressManager::Points().Value(), 0);
+}
+
 TEST_F(EndToEndMergeTest, ThreeNewHybridsRaiseTheLevelAndTheRewardSurvivesARestart) {
     ASSERT_TRUE(E().LoadScreen("Main"));
     Frames(3);
