@@ -2,8 +2,11 @@
 
 #include "engine/scene/Animator.h"
 #include "engine/script/ScriptRunner.h"
+#include "engine/ui/Graphic.h"
 #include "engine/ui/Selectable.h"
+#include "engine/ui/Text.h"
 #include "game/catalogue/AnimalDatabase.h"
+#include "game/catalogue/ZoofoldManager.h"
 #include "game/content/GameSetup.h"
 #include "game/progress/ProgressManager.h"
 #include "game/view/AnimalModelViewer.h"
@@ -147,6 +150,29 @@ TEST_F(EndToEndMergeTest, TheMainScreensOtherControlsAreWired) {
     EXPECT_EQ(info->anchoredPosition,
               E().FindObject("InfoHidden")->GetComponent<engine::RectTransform>()->anchoredPosition)
         << "the info panel slid out";
+}
+
+TEST_F(EndToEndMergeTest, TheRunButtonFollowsTheShownAnimalBeforeItsPanelOpens) {
+    ASSERT_TRUE(Find("Eagle")->animation.IsFlyingType);
+    ASSERT_FALSE(Find("Lion")->animation.IsFlyingType);
+    zoofold::ZoofoldManager::SetInitialAnimal(Find("Eagle"));
+    ASSERT_TRUE(E().LoadScreen("Main"));
+    Frames(3);
+    ASSERT_FALSE(E().FindObject("AnimationsPanel", true)->ActiveSelf());
+    auto* runIcon = E().FindObject("RunIcon", true)->GetComponent<engine::Image>();
+    auto* flyIcon = E().FindObject("FlyIcon", true)->GetComponent<engine::Image>();
+    auto* label = E().FindObject("RunButton/Label", true)->GetComponent<engine::Text>();
+    EXPECT_EQ(label->text, "Fly") << "the first animal shown is a flier";
+    EXPECT_TRUE(flyIcon->Enabled());
+    EXPECT_FALSE(runIcon->Enabled());
+
+    Play("tap Animal:Lion\nframes 2\ntap CloseMenuButton\nframes 2\n");
+    EXPECT_EQ(label->text, "Run") << "a change while the panel is closed";
+    EXPECT_TRUE(runIcon->Enabled());
+    Play(
+        "tap Animal:Eagle\nframes 2\ntap CloseMenuButton\nframes 2\ntap AnimationsTab\nframes 2\n"
+        "expect-text RunButton Fly\n");
+    EXPECT_TRUE(flyIcon->Enabled());
 }
 
 }  // namespace
