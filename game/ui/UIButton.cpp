@@ -22,9 +22,14 @@ void UIButton::Highlight() {
 }
 
 void UIButton::OnOnboardingStepStarted(IOnboardingStep& step) {
+    StopListening();
     Highlight();
+    // The end of the step, however it comes, takes the click listener off again.
     step.StepEnded().Add([self = engine::Handle<UIButton>(this)](IOnboardingStep&) {
-        if (UIButton* b = self.Get()) b->Enable();
+        if (UIButton* b = self.Get()) {
+            b->Enable();
+            b->StopListening();
+        }
     });
     _step = &step;
     if (auto* button = Owner().GetComponent<engine::Button>())
@@ -34,10 +39,15 @@ void UIButton::OnOnboardingStepStarted(IOnboardingStep& step) {
 }
 
 void UIButton::OnboardingStepComplete() {
-    if (_step) _step->Complete();
+    CompleteIfAlive(_step);
+    StopListening();
+}
+
+void UIButton::StopListening() {
     if (auto* button = Owner().GetComponent<engine::Button>())
         button->onClick.Remove(stepListener_);
     stepListener_ = {};
+    _step.Reset();
 }
 
 }  // namespace zoofold
