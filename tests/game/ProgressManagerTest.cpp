@@ -12,6 +12,7 @@
 #include "game/catalogue/ZoofoldManager.h"
 #include "game/progress/AnimalProgression.h"
 #include "game/progress/LevelUpCanvas.h"
+#include "game/progress/ProgressLevel.h"
 #include "game/progress/ProgressManager.h"
 #include "tests/game/GameFixture.h"
 
@@ -101,6 +102,52 @@ class ProgressManagerTest : public GameFixture {
     }
 };
 
+TEST_F(ProgressManagerTest, ABadLadderEntryIsReportedWithTheFileAndTheEntry) {
+    auto ladderWith = [](const std::string& second) {
+        return R"({"levels": [{"PointsRequired": 3, "AnimalUnlocked": "Tiger"}, )" + second + "]}";
+    };
+    struct Case {
+        std::string json;
+        std::vector<std::string> fragments;
+    };
+    const std::vector<Case> cases = {
+        {ladderWith(R"({"PointsRequired": 0, "AnimalUnlocked": "Owl"})"),
+         {"levels[1]", "\"PointsRequired\" must be a whole number from 1"}},
+        {ladderWith(R"({"PointsRequired": 4294967297, "AnimalUnlocked": "Owl"})"),
+         {"levels[1]", "\"PointsRequired\""}},
+        {ladderWith(R"({"PointsRequired": "5", "AnimalUnlocked": "Owl"})"),
+         {"levels[1]", "\"PointsRequired\""}},
+        {ladderWith(R"({"PointsRequired": 1e400, "AnimalUnlocked": "Owl"})"),
+         {"levels[1].PointsRequired", "number overflow"}},
+        {ladderWith(R"({"PointsRequired": 5, "AnimalUnlocked": "Unicorn"})"),
+         {"levels[1]", "\"Unicorn\", which is no animal of the catalogue"}},
+        {ladderWith(R"({"PointsRequired": 5, "AnimalUnlocked": "Owl", "rv": "yes"})"),
+         {"levels[1]", "\"rv\" must be true or false"}},
+        {ladderWith(R"({"PointsRequired": 5, "AnimalUnlocked": "Owl", "Rv": true})"),
+         {"levels[1]", "unknown field \"Rv\""}},
+        {ladderWith("7"), {"levels[1] must be an object"}},
+        {ladderWith(std::string(5000, '[') + std::string(5000, ']')),
+         {"levels[1]", "nested deeper than 128 levels"}},
+        {R"({"levels": {}})", {"an array \"levels\""}},
+    };
+    for (const auto& c : cases) {
+        const auto load = zoofold::ProgressLadder::Parse(c.json, "Data/ProgressLevels.json");
+        EXPECT_FALSE(load.Ok()) << c.json.substr(0, 120);
+        EXPECT_TRUE(load.levels.empty()) << "no ladder at all rather than part of one";
+        EXPECT_EQ(load.error.rfind("Data/ProgressLevels.json: ", 0), 0u) << load.error;
+        for (const auto& f : c.fragments)
+            EXPECT_NE(load.error.find(f), std::string::npos) << load.error;
+    }
+    const auto good = zoofold::ProgressLadder::Parse(
+        ladderWith(R"({"PointsRequired": 2147483647, "AnimalUnlocked": "Owl", "rv": true})"),
+        "Data/ProgressLevels.json");
+    ASSERT_TRUE(good.Ok()) << good.error;
+    ASSERT_EQ(good.levels.size(), 2u);
+    EXPECT_EQ(good.levels[1].PointsRequired, 2147483647);
+    EXPECT_EQ(good.levels[1].AnimalUnlocked, Find("Owl"));
+    EXPECT_TRUE(good.levels[1].rv);
+}
+
 TEST_F(ProgressManagerTest, LadderTextsFollowThePoints) {
     StartMain();
     EXPECT_EQ(Labels(), "0|1|0.000|3 Merges until Next Level");
@@ -141,6 +188,17 @@ TEST_F(ProgressManagerTest, PendingMergePointIsGrantedOnceWhenMainStarts) {
     EXPECT_EQ(Stored("DATABASED_VARIABLE.ProgressPoints"), "1");
 }
 
+// A process that ends while the point is being granted must not grant it again next time.
+TEST_F(ProgressManagerTest, PendingMergePointIsClearedBeforeThePointIsAdded) {
+    ZoofoldManager::ShouldAddPoint().SetValue(true);
+    std::vector<std::string> cachedWhenPointWritten;
+    ProgressManager::Points().OnChanged.Add([&](const int&) {
+        cachedWhenPointWritten.push_back(Stored("DATABASED_VARIABLE.CachedPoint"));
+    });
+    StartMain();
+    EXPECT_EQ(cachedWhenPointWritten, (std::vector<std::string>{"False"}));
+}
+
 TEST_F(ProgressManagerTest, ReachedLevelsGiveTheirRewardsAtStartAndReloadMain) {
     E().Prefs().SetString("DATABASED_VARIABLE.ProgressLevel", "2");
     E().LoadScreen("Main");
@@ -155,6 +213,9 @@ TEST_F(ProgressManagerTest, ReachedLevelsGiveTheirRewardsAtStartAndReloadMain) {
     Frames(1);
     EXPECT_EQ(E().ScreensLoaded(), loadsBefore + 1) << "nothing left to repair";
     EXPECT_EQ(Labels(), "2|3|0.000|8 Merges until Next Level");
+    EXPECT_EQ(SentEvents(), (std::vector<std::string>{"animal_unlocked animal=tiger",
+                                                      "animal_unlocked animal=owl"}))
+        << "each repaired reward is reported once, as an unlock";
 }
 
 TEST_F(ProgressManagerTest, AtTheMaximumLevelPointsCountWithoutEffect) {
