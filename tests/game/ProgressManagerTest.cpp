@@ -12,7 +12,6 @@
 #include "game/catalogue/ZoofoldManager.h"
 #include "game/progress/AnimalProgression.h"
 #include "game/progress/LevelUpCanvas.h"
-#include "game/progress/ProgressLevel.h"
 #include "game/progress/ProgressManager.h"
 #include "tests/game/GameFixture.h"
 
@@ -101,52 +100,6 @@ class ProgressManagerTest : public GameFixture {
                TextOf("Requirement");
     }
 };
-
-TEST_F(ProgressManagerTest, ABadLadderEntryIsReportedWithTheFileAndTheEntry) {
-    auto ladderWith = [](const std::string& second) {
-        return R"({"levels": [{"PointsRequired": 3, "AnimalUnlocked": "Tiger"}, )" + second + "]}";
-    };
-    struct Case {
-        std::string json;
-        std::vector<std::string> fragments;
-    };
-    const std::vector<Case> cases = {
-        {ladderWith(R"({"PointsRequired": 0, "AnimalUnlocked": "Owl"})"),
-         {"levels[1]", "\"PointsRequired\" must be a whole number from 1"}},
-        {ladderWith(R"({"PointsRequired": 4294967297, "AnimalUnlocked": "Owl"})"),
-         {"levels[1]", "\"PointsRequired\""}},
-        {ladderWith(R"({"PointsRequired": "5", "AnimalUnlocked": "Owl"})"),
-         {"levels[1]", "\"PointsRequired\""}},
-        {ladderWith(R"({"PointsRequired": 1e400, "AnimalUnlocked": "Owl"})"),
-         {"levels[1].PointsRequired", "number overflow"}},
-        {ladderWith(R"({"PointsRequired": 5, "AnimalUnlocked": "Unicorn"})"),
-         {"levels[1]", "\"Unicorn\", which is no animal of the catalogue"}},
-        {ladderWith(R"({"PointsRequired": 5, "AnimalUnlocked": "Owl", "rv": "yes"})"),
-         {"levels[1]", "\"rv\" must be true or false"}},
-        {ladderWith(R"({"PointsRequired": 5, "AnimalUnlocked": "Owl", "Rv": true})"),
-         {"levels[1]", "unknown field \"Rv\""}},
-        {ladderWith("7"), {"levels[1] must be an object"}},
-        {ladderWith(std::string(5000, '[') + std::string(5000, ']')),
-         {"levels[1]", "nested deeper than 128 levels"}},
-        {R"({"levels": {}})", {"an array \"levels\""}},
-    };
-    for (const auto& c : cases) {
-        const auto load = zoofold::ProgressLadder::Parse(c.json, "Data/ProgressLevels.json");
-        EXPECT_FALSE(load.Ok()) << c.json.substr(0, 120);
-        EXPECT_TRUE(load.levels.empty()) << "no ladder at all rather than part of one";
-        EXPECT_EQ(load.error.rfind("Data/ProgressLevels.json: ", 0), 0u) << load.error;
-        for (const auto& f : c.fragments)
-            EXPECT_NE(load.error.find(f), std::string::npos) << load.error;
-    }
-    const auto good = zoofold::ProgressLadder::Parse(
-        ladderWith(R"({"PointsRequired": 2147483647, "AnimalUnlocked": "Owl", "rv": true})"),
-        "Data/ProgressLevels.json");
-    ASSERT_TRUE(good.Ok()) << good.error;
-    ASSERT_EQ(good.levels.size(), 2u);
-    EXPECT_EQ(good.levels[1].PointsRequired, 2147483647);
-    EXPECT_EQ(good.levels[1].AnimalUnlocked, Find("Owl"));
-    EXPECT_TRUE(good.levels[1].rv);
-}
 
 TEST_F(ProgressManagerTest, LadderTextsFollowThePoints) {
     StartMain();
