@@ -24,11 +24,12 @@ void UIButton::Highlight() {
 void UIButton::OnOnboardingStepStarted(IOnboardingStep& step) {
     StopListening();
     Highlight();
-    // The end of the step, however it comes, takes the click listener off again.
-    step.StepEnded().Add([self = engine::Handle<UIButton>(this)](IOnboardingStep&) {
+    // The end of the step, however it comes, takes the click listener off again (unless the
+    // button waits for a later step by then).
+    step.StepEnded().Add([self = engine::Handle<UIButton>(this)](IOnboardingStep& ended) {
         if (UIButton* b = self.Get()) {
             b->Enable();
-            b->StopListening();
+            if (b->_step.Get() == &ended) b->StopListening();
         }
     });
     _step = &step;

@@ -253,6 +253,15 @@ TEST_F(SelectionPanelsTest, ControlsDropTheirStepListenersAndOutliveTheStep) {
         EXPECT_EQ(c.listeners(), waiting) << "the ended step's listeners are gone";
     }
     EXPECT_EQ(look._step.Get(), nullptr);
+
+    // A step that ends elsewhere while the button already waits for the next one.
+    FakeStep first("");
+    FakeStep second("");
+    look.OnOnboardingStepStarted(first);
+    look.OnOnboardingStepStarted(second);
+    first.Complete();
+    plain.onClick.Raise();
+    EXPECT_TRUE(second.completed) << "the button still waited for the second step";
 }
 
 TEST_F(SelectionPanelsTest, PanelSelectorClampsAndTellsShownAndHiddenPanels) {
