@@ -18,7 +18,7 @@ namespace {
 std::string SetUpGame(engine::Engine& engine) {
     zoofold::RegisterBuiltInScreen(engine);
     zoofold::RegisterGame(engine);
-    return zoofold::LoadCatalogueOrError(engine);
+    return zoofold::LoadGameDataOrError(engine);
 }
 
 // Runs a designer tool on an engine of its own (no frames run).

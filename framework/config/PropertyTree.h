@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/events/CallbackList.h"
+#include "framework/util/JsonLimits.h"
 
 namespace tessary {
 
@@ -39,7 +40,7 @@ class PropertyTree {
 
     // Deepest nesting of objects and arrays a parsed text may have; deeper texts are rejected
     // so that no operation on a tree can exhaust the stack.
-    static constexpr int MaxDepth = 128;
+    static constexpr int MaxDepth = JsonMaxDepth;
 
     explicit PropertyTree(Kind kind = Kind::Object, std::string key = {})
         : key_(std::move(key)), kind_(kind) {}

@@ -12,7 +12,7 @@ DatabasedVariable<bool>& Animal::HasBeenCrafted() {
 
 DatabasedVariable<bool>& Animal::IsLockedRV_db() {
     if (!isLockedRV_)
-        isLockedRV_ = std::make_unique<DatabasedVariable<bool>>(name + ".LockedRV", LockedRVByDefault);
+        isLockedRV_ = std::make_unique<DatabasedVariable<bool>>(name + ".LockedRV", false);
     return *isLockedRV_;
 }
 

@@ -44,9 +44,6 @@ class Animal {
     std::string Model;  // id of the model template that viewers instantiate
     std::string Icon;   // id of the picture on buttons and in the merge menu
     bool UnlockedByDefault = false;
-    // Authored start state of the rewarded-video lock: what IsLockedRV reads until the lock is
-    // first stored (LockRV or UnlockRV).
-    bool LockedRVByDefault = false;
     bool Craftable = false;  // a hybrid that a recipe produces
     Animal* A = nullptr;     // first parent of the recipe
     Animal* B = nullptr;     // second parent of the recipe
@@ -55,8 +52,8 @@ class Animal {
 
     // Stored unlock flag: name + ".Unlocked", default false; made on first access.
     [[nodiscard]] DatabasedVariable<bool>& HasBeenCrafted();
-    // Stored rewarded-video lock: name + ".LockedRV", default LockedRVByDefault; made on first
-    // access.
+    // Stored rewarded-video lock: name + ".LockedRV", default false; made on first access. Only
+    // LockRV sets it.
     [[nodiscard]] DatabasedVariable<bool>& IsLockedRV_db();
 
     // UnlockedByDefault or the stored unlock flag.

@@ -1,10 +1,13 @@
 #include "game/catalogue/CatalogueAsset.h"
 
+#include <cmath>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <set>
 #include <sstream>
 
+#include "framework/util/JsonReader.h"
 #include "game/catalogue/AnimalDatabase.h"
 
 namespace zoofold {
@@ -79,7 +82,12 @@ float NumberField(const ordered_json& object, const char* key, const std::string
     if (it == object.end()) return fallback;
     if (!it->is_number())
         Fail(where + ": field " + Quote(key) + " must be a number, not " + KindOf(*it));
-    return it->get<float>();
+    const double value = it->get<double>();
+    // Converting a double outside the float range is undefined, so it is refused here.
+    if (!(std::fabs(value) <= static_cast<double>(std::numeric_limits<float>::max())))
+        Fail(where + ": field " + Quote(key) + " is " + it->dump() +
+             ", beyond the range of a float");
+    return static_cast<float>(value);
 }
 
 ParticleType ParticleField(const ordered_json& object, const std::string& where) {
@@ -115,13 +123,12 @@ std::shared_ptr<Animal> ReadRecord(const ordered_json& json, std::size_t index, 
     auto animal = std::make_shared<Animal>(nameIt->get<std::string>());
     where += " " + Quote(animal->name);
     OnlyKnownMembers(json,
-                     {"name", "Model", "Icon", "UnlockedByDefault", "LockedRVByDefault", "Craftable",
-                      "A", "B", "worldSettings", "animation"},
+                     {"name", "Model", "Icon", "UnlockedByDefault", "Craftable", "A", "B",
+                      "worldSettings", "animation"},
                      where);
     animal->Model = TextField(json, "Model", where, animal->name);
     animal->Icon = TextField(json, "Icon", where, animal->name);
     animal->UnlockedByDefault = BoolField(json, "UnlockedByDefault", where, false);
-    animal->LockedRVByDefault = BoolField(json, "LockedRVByDefault", where, false);
     animal->Craftable = BoolField(json, "Craftable", where, false);
     for (const char* parent : {"A", "B"}) {
         auto it = json.find(parent);
@@ -186,12 +193,12 @@ std::vector<Animal*> ReadNameList(const ordered_json& document, const char* key,
     return out;
 }
 
-// A parse error without the library's "[json.exception...] " prefix.
-std::string ParseProblem(const std::exception& e) {
-    std::string what = e.what();
-    if (what.rfind("[json.exception", 0) == 0)
-        if (auto close = what.find("] "); close != std::string::npos) what.erase(0, close + 2);
-    return "does not parse as JSON: " + what;
+// The asset text as a document, or "<file>: [<path>: ]does not parse as JSON: <problem>".
+std::optional<ordered_json> ReadDocument(std::string_view json, const std::string& file,
+                                         std::string& error) {
+    auto read = tessary::ReadJson<ordered_json>(json);
+    if (!read.Ok()) error = file + ": " + read.Problem();
+    return std::move(read.document);
 }
 
 void FormatValue(const ordered_json& v, std::string& out) {
@@ -253,13 +260,9 @@ void FormatTopArray(const ordered_json& array, std::string& out) {
 CatalogueLoad CatalogueAsset::Parse(std::string_view json, std::string_view fileName) {
     CatalogueLoad result;
     const std::string file(fileName);
-    ordered_json document;
-    try {
-        document = ordered_json::parse(json);
-    } catch (const ordered_json::parse_error& e) {
-        result.error = file + ": " + ParseProblem(e);
-        return result;
-    }
+    auto read = ReadDocument(json, file, result.error);
+    if (!read) return result;
+    const ordered_json& document = *read;
     try {
         if (!document.is_object())
             Fail(std::string("must hold a JSON object, not ") + KindOf(document));
@@ -370,12 +373,10 @@ std::string CatalogueAsset::WriteAnimalsOrder(const fs::path& file,
     std::ostringstream text;
     text << in.rdbuf();
     in.close();
-    ordered_json document;
-    try {
-        document = ordered_json::parse(text.str());
-    } catch (const ordered_json::parse_error& e) {
-        return file.string() + ": " + ParseProblem(e);
-    }
+    std::string error;
+    auto read = ReadDocument(text.str(), file.string(), error);
+    if (!read) return error;
+    ordered_json& document = *read;
     if (!document.is_object()) return file.string() + ": must hold a JSON object";
     ordered_json names = ordered_json::array();
     for (const Animal* animal : order) names.push_back(animal->name);

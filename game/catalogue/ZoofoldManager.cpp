@@ -59,7 +59,9 @@ void ZoofoldManager::LoadMergeScene(Animal* a, Animal* b, Animal* merged, bool s
     mergeScene_b() = b;
     mergeScene_merged() = merged;
     engine::Engine::Get().LoadScreen(MergeScreen);
-    if (merged && merged->Unlock()) ShouldAddPoint().SetValue(true);
+    // A hybrid that already reads as unlocked (by default, or by an earlier merge) earns no
+    // point and no report, even when its flag was never stored.
+    if (merged && !merged->Unlocked() && merged->Unlock()) ShouldAddPoint().SetValue(true);
 }
 
 void ZoofoldManager::LoadMainScene(const Animal* defaultAnimal, bool skipAd) {

@@ -33,7 +33,7 @@ class ZoofoldManager {
     static void SetInitialAnimal(const Animal* animal);
 
     // May request the "scene_load" interstitial, stores the three references and requests
-    // "Merge"; then stores a pending point if `merged` was still locked.
+    // "Merge"; then, if `merged` was still locked, unlocks it and stores a pending point.
     static void LoadMergeScene(Animal* a, Animal* b, Animal* merged, bool skipAd);
     // May request the "scene_load" interstitial, remembers `defaultAnimal` (when given) and
     // requests "Main".

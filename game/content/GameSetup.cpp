@@ -11,6 +11,7 @@
 #include "game/content/MergeScreen.h"
 #include "game/content/SpriteArt.h"
 #include "game/merge/ParticleManager.h"
+#include "game/progress/ProgressLevel.h"
 #include "game/view/AnimalModelFactory.h"
 
 namespace zoofold {
@@ -25,6 +26,11 @@ void RegisterGame(engine::Engine& engine) {
     engine::Layers::Of(engine).Define(content::AnimalLayer, content::AnimalLayerName);
     engine.RegisterScreen(ZoofoldManager::MainScreen, &content::BuildMainScreen);
     engine.RegisterScreen(ZoofoldManager::MergeScreen, &content::BuildMergeScreen);
+}
+
+std::string LoadGameDataOrError(engine::Engine& engine) {
+    if (std::string error = LoadCatalogueOrError(engine); !error.empty()) return error;
+    return ProgressLadder::Load(engine.GetResources()).error;
 }
 
 }  // namespace zoofold

@@ -41,9 +41,9 @@ std::shared_ptr<const engine::AnimationClip> RotationIconClip() {
     clip->name = "RotateYAxis";
     clip->length = 4.0f;
     clip->loop = true;
-    clip->tracks = {engine::TransformTrack{
-        "", engine::TransformProperty::LocalEulerAngles,
-        {{0, {0, 0, 0}}, {2, {0, 180, 0}}, {4, {0, 360, 0}}}}};
+    clip->tracks = {engine::TransformTrack{"",
+                                           engine::TransformProperty::LocalEulerAngles,
+                                           {{0, {0, 0, 0}}, {2, {0, 180, 0}}, {4, {0, 360, 0}}}}};
     return clip;
 }
 
@@ -286,7 +286,9 @@ void BuildMainScreen(engine::Engine& engine) {
     clipGrid.padding = {60, 60, 80, 40};
     clipGrid.constraint = engine::GridConstraint::FixedColumnCount;
     clipGrid.constraintCount = 3;
-    auto& clips = animationsPanel.Owner().AddComponent<AnimationButtonManager>();
+    // On the panels' parent, which is active from the start: the run button's label follows the
+    // viewer while the panel is closed.
+    auto& clips = panels.AddComponent<AnimationButtonManager>();
     clips.modelViewerReference = viewer;
     Handle<AnimationButtonManager> clipButtons(&clips);
     ActionButton(animationsPanel.Owner(), "IdleButton", "Idle",

@@ -1,10 +1,29 @@
 #include "game/progress/ProgressLevel.h"
 
+#include <cstdint>
+#include <limits>
+
 #include <nlohmann/json.hpp>
 
+#include "framework/util/JsonReader.h"
 #include "game/catalogue/AnimalDatabase.h"
 
 namespace zoofold {
+
+namespace {
+
+// A whole number of the document that an int holds, 1 or more.
+bool PositiveInt(const nlohmann::json& value) {
+    if (value.is_number_unsigned())
+        return value.get<std::uint64_t>() >= 1 &&
+               value.get<std::uint64_t>() <=
+                   static_cast<std::uint64_t>(std::numeric_limits<int>::max());
+    if (!value.is_number_integer()) return false;
+    const auto n = value.get<std::int64_t>();
+    return n >= 1 && n <= std::numeric_limits<int>::max();
+}
+
+}  // namespace
 
 ProgressLadderLoad ProgressLadder::Parse(std::string_view json, std::string_view fileName) {
     ProgressLadderLoad result;
@@ -14,8 +33,9 @@ ProgressLadderLoad ProgressLadder::Parse(std::string_view json, std::string_view
         result.error = file + ": " + problem;
         return result;
     };
-    const auto document = nlohmann::json::parse(json, nullptr, false);
-    if (document.is_discarded()) return fail("does not parse as JSON");
+    const auto read = tessary::ReadJson<nlohmann::json>(json);
+    if (!read.Ok()) return fail(read.Problem());
+    const nlohmann::json& document = *read.document;
     if (!document.is_object() || !document.contains("levels") || !document["levels"].is_array())
         return fail("must hold an object with an array \"levels\"");
     const auto& levels = document["levels"];
@@ -28,8 +48,9 @@ ProgressLadderLoad ProgressLadder::Parse(std::string_view json, std::string_view
                 return fail(where + ": unknown field \"" + key + "\"");
         ProgressLevel level;
         const auto points = entry.find("PointsRequired");
-        if (points == entry.end() || !points->is_number_integer() || points->get<int>() < 1)
-            return fail(where + ": \"PointsRequired\" must be a whole number of at least 1");
+        if (points == entry.end() || !PositiveInt(*points))
+            return fail(where + ": \"PointsRequired\" must be a whole number from 1 to " +
+                        std::to_string(std::numeric_limits<int>::max()));
         level.PointsRequired = points->get<int>();
         const auto reward = entry.find("AnimalUnlocked");
         if (reward == entry.end() || !reward->is_string())

@@ -7,12 +7,15 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <system_error>
 #include <type_traits>
 
 #include <nlohmann/json.hpp>
+
+#include "framework/util/JsonReader.h"
 
 namespace zoofold {
 
@@ -144,15 +147,34 @@ struct StoredValue<NullableText> {
     }
 };
 
+namespace detail {
+
+// The JSON text of a value, refusing (as a programming error) values nested deeper than any
+// reader accepts: writing them would exhaust the stack.
+inline std::string JsonText(const nlohmann::json& v) {
+    if (tessary::JsonDepth(v) > tessary::JsonMaxDepth)
+        throw std::invalid_argument("A JSON value nested deeper than " +
+                                    std::to_string(tessary::JsonMaxDepth) +
+                                    " levels cannot be stored");
+    return v.dump();
+}
+
+// A stored JSON text, read with the nesting cap of every JSON reader.
+inline std::optional<nlohmann::json> ParseJsonText(std::string_view text) {
+    return tessary::ReadJson<nlohmann::json>(text).document;
+}
+
+}  // namespace detail
+
 template <>
 struct StoredValue<nlohmann::json> {
     static constexpr const char* TypeName = "JSON";
     static nlohmann::json Empty() { return nullptr; }
-    static std::string ToText(const nlohmann::json& v) { return v.dump(); }
+    static std::string ToText(const nlohmann::json& v) { return detail::JsonText(v); }
     static bool FromText(std::string_view text, nlohmann::json& out) {
-        auto parsed = nlohmann::json::parse(text, nullptr, false);
-        if (parsed.is_discarded()) return false;
-        out = std::move(parsed);
+        auto parsed = detail::ParseJsonText(text);
+        if (!parsed) return false;
+        out = std::move(*parsed);
         return true;
     }
 };
@@ -163,11 +185,12 @@ struct StoredValue<std::shared_ptr<U>> {
     static constexpr const char* TypeName = "object";
     static std::shared_ptr<U> Empty() { return nullptr; }
     static std::string ToText(const std::shared_ptr<U>& v) {
-        return v ? nlohmann::json(*v).dump() : std::string("null");
+        return v ? detail::JsonText(nlohmann::json(*v)) : std::string("null");
     }
     static bool FromText(std::string_view text, std::shared_ptr<U>& out) {
-        auto parsed = nlohmann::json::parse(text, nullptr, false);
-        if (parsed.is_discarded()) return false;
+        auto read = detail::ParseJsonText(text);
+        if (!read) return false;
+        const nlohmann::json& parsed = *read;
         if (parsed.is_null()) {
             out = nullptr;
             return true;

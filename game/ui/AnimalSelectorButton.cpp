@@ -23,10 +23,29 @@ void AnimalSelectorButton::ListenForSelection() {
     engine::Button* button = ButtonPart();
     if (!button) return;
     button->onClick.Clear();
-    button->onClick.Add([self = engine::Handle<AnimalSelectorButton>(this)] {
+    AddSelectionListener(*button);
+}
+
+void AnimalSelectorButton::AddSelectionListener(engine::Button& button) {
+    selectionListener_ = button.onClick.Add([self = engine::Handle<AnimalSelectorButton>(this)] {
         AnimalSelectorButton* b = self.Get();
         if (b && b->currentAnimal) b->OnClicked.Raise(b->currentAnimal);
     });
+}
+
+void AnimalSelectorButton::ResetLooks(engine::Button* button) {
+    engine::Image* bg = background.Get();
+    if (bg && !authoredBackground_) authoredBackground_ = bg->sprite;
+    if (bg) bg->sprite = *authoredBackground_;
+    if (engine::GameObject* badge = lockedRVImageOverlay.Get()) badge->SetActive(false);
+    if (!button) return;
+    // Interaction follows the highlight state again; a locked animal takes it away below.
+    button->interactable = state != SelectorButtonState::Disabled;
+    if (videoListener_) {
+        button->onClick.Remove(videoListener_);
+        videoListener_ = {};
+    }
+    if (!selectionListener_) AddSelectionListener(*button);
 }
 
 engine::CallbackToken AnimalSelectorButton::AddListener(std::function<void()> action) {
@@ -56,6 +75,8 @@ void AnimalSelectorButton::Refresh() {
     engine::Button* button = ButtonPart();
     engine::RawImage* icon = Icon();
     const bool locked = !animal->Unlocked() && !IgnoreLocked;
+    // A reused button first loses what the previous animal left on it.
+    ResetLooks(button);
 
     if (button && locked) button->interactable = false;
     if (icon) icon->texture = AnimalModelFactory::Icon(GetEngine(), animal->Icon);
@@ -72,17 +93,19 @@ void AnimalSelectorButton::Refresh() {
         if (engine::GameObject* badge = lockedRVImageOverlay.Get()) badge->SetActive(true);
         if (button) {
             button->onClick.Clear();
-            button->onClick.Add([self = engine::Handle<AnimalSelectorButton>(this)] {
-                AnimalSelectorButton* b = self.Get();
-                if (!b || !b->currentAnimal) return;
-                Animal* videoLocked = b->currentAnimal;
-                ZoofoldManager::Ads::ShowMenuUnlockRV(
-                    [videoLocked] {
-                        videoLocked->UnlockRV();
-                        ZoofoldManager::LoadMainScene(videoLocked, true);
-                    },
-                    nullptr);
-            });
+            selectionListener_ = {};
+            videoListener_ =
+                button->onClick.Add([self = engine::Handle<AnimalSelectorButton>(this)] {
+                    AnimalSelectorButton* b = self.Get();
+                    if (!b || !b->currentAnimal) return;
+                    Animal* videoLocked = b->currentAnimal;
+                    ZoofoldManager::Ads::ShowMenuUnlockRV(
+                        [videoLocked] {
+                            videoLocked->UnlockRV();
+                            ZoofoldManager::LoadMainScene(videoLocked, true);
+                        },
+                        nullptr);
+                });
         }
     }
     if (animal->Craftable)

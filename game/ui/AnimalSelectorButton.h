@@ -3,6 +3,7 @@
 // video-locked animals apart, its number in the list, and highlight decorations. A click raises
 // OnClicked with the animal; a video-locked animal's click asks for the unlock video instead.
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "engine/core/GameObject.h"
@@ -54,6 +55,14 @@ class AnimalSelectorButton : public SelectorButton<Animal> {
 
   private:
     void ListenForSelection();
+    void AddSelectionListener(engine::Button& button);
+    // Undoes what Refresh sets for one animal: the background as authored, no video badge, no
+    // video listener (the selection listener back), interaction as the state allows.
+    void ResetLooks(engine::Button* button);
+
+    engine::CallbackToken selectionListener_;
+    engine::CallbackToken videoListener_;
+    std::optional<std::string> authoredBackground_;  // the background before the first Refresh
 };
 
 }  // namespace zoofold

@@ -27,8 +27,9 @@ void AnimalSelectorButtonManager::CreateButtons() {
     RebuildLayout();
 }
 
-void AnimalSelectorButtonManager::Highlight(Animal* animal, std::function<void()> OnPressed,
-                                            bool disableOthers) {
+std::vector<AnimalSelectorButtonManager::ClickHook> AnimalSelectorButtonManager::Highlight(
+    Animal* animal, std::function<void()> OnPressed, bool disableOthers) {
+    std::vector<ClickHook> hooks;
     for (const auto& h : instances) {
         AnimalSelectorButton* b = h.Get();
         if (!b) continue;
@@ -37,10 +38,10 @@ void AnimalSelectorButtonManager::Highlight(Animal* animal, std::function<void()
         else
             b->SetButtonState(disableOthers ? SelectorButtonState::Disabled
                                             : SelectorButtonState::Enabled);
-        b->OnClicked.Add([OnPressed](Animal*) {
-            if (OnPressed) OnPressed();
-        });
+        if (OnPressed)
+            hooks.push_back({h, b->OnClicked.Add([OnPressed](Animal*) { OnPressed(); })});
     }
+    return hooks;
 }
 
 void AnimalSelectorButtonManager::ClearHighlight(bool /*enableAll*/) {
@@ -58,13 +59,19 @@ void AnimalSelectorButtonManager::OnOnboardingStepStarted(IOnboardingStep& step)
     Animal* animal = AnimalDatabase::Find(step.StepData());
     log.Info("Found Animal : " + (animal ? animal->name : std::string()));
     if (!animal) return;
+    // Filled by Highlight below; the end of the step takes every press callback off again.
+    auto hooks = std::make_shared<std::vector<ClickHook>>();
     step.StepEnded().Add(
-        [self = engine::Handle<AnimalSelectorButtonManager>(this)](IOnboardingStep&) {
+        [self = engine::Handle<AnimalSelectorButtonManager>(this), hooks](IOnboardingStep&) {
+            for (const ClickHook& hook : *hooks)
+                if (AnimalSelectorButton* b = hook.button.Get()) b->OnClicked.Remove(hook.token);
+            hooks->clear();
             if (AnimalSelectorButtonManager* list = self.Get()) list->ClearHighlight(false);
         });
     log.Info("Before Highligt");
-    Highlight(
-        animal, [&step] { step.Complete(); }, true);
+    *hooks = Highlight(
+        animal, [awaited = engine::Handle<IOnboardingStep>(&step)] { CompleteIfAlive(awaited); },
+        true);
     log.Info("After Highlight");
 }
 

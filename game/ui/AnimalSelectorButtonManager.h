@@ -4,6 +4,7 @@
 // button is named "Animal:" + the animal's name, so scripts can tap it.
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "game/catalogue/AnimalDatabase.h"
 #include "game/ui/AnimalSelectorButton.h"
@@ -21,9 +22,16 @@ class AnimalSelectorButtonManager : public ButtonManager<AnimalSelectorButton, A
 
     // Appends a button for every filtered animal that has none yet, then rebuilds the layout.
     void CreateButtons() override;
+    // A callback added to a button's OnClicked, so that it can be taken off again.
+    struct ClickHook {
+        engine::Handle<AnimalSelectorButton> button;
+        engine::CallbackToken token;
+    };
+
     // The button showing `animal` becomes highlighted, the others disabled (or enabled); every
-    // button's click then also calls `OnPressed` when given.
-    void Highlight(Animal* animal, std::function<void()> OnPressed, bool disableOthers);
+    // button's click then also calls `OnPressed` when given. Returns the callbacks it added.
+    std::vector<ClickHook> Highlight(Animal* animal, std::function<void()> OnPressed,
+                                     bool disableOthers);
     // Every button back to enabled; the argument is not used.
     void ClearHighlight(bool enableAll);
     void HighlightAnimalTemp();

@@ -5,11 +5,13 @@
 namespace zoofold {
 
 void AnimationButtonManager::OnStart() {
-    if (AnimalModelViewer* viewer = modelViewerReference.Get())
-        viewer->OnAnimalChanged.Add(
-            [self = engine::Handle<AnimationButtonManager>(this)](Animal* a) {
-                if (AnimationButtonManager* m = self.Get()) m->OnAnimalChanged(a);
-            });
+    AnimalModelViewer* viewer = modelViewerReference.Get();
+    if (!viewer) return;
+    viewer->OnAnimalChanged.Add([self = engine::Handle<AnimationButtonManager>(this)](Animal* a) {
+        if (AnimationButtonManager* m = self.Get()) m->OnAnimalChanged(a);
+    });
+    // The viewer may have started first and shown its animal already.
+    OnAnimalChanged(viewer->currentAnimal);
 }
 
 void AnimationButtonManager::OnAnimalChanged(Animal* animal) {

@@ -1,6 +1,8 @@
 #pragma once
 // The animation buttons under the model viewer: play one of the shown animal's clips on its
-// model, and label the run button "Run" or "Fly" for the animal shown.
+// model, and label the run button "Run" or "Fly" for the animal shown. It follows the viewer
+// from its start, so it belongs on an object that is active with the screen, not on a panel that
+// opens later.
 #include <string_view>
 
 #include "engine/core/Component.h"

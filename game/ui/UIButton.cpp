@@ -22,9 +22,15 @@ void UIButton::Highlight() {
 }
 
 void UIButton::OnOnboardingStepStarted(IOnboardingStep& step) {
+    StopListening();
     Highlight();
-    step.StepEnded().Add([self = engine::Handle<UIButton>(this)](IOnboardingStep&) {
-        if (UIButton* b = self.Get()) b->Enable();
+    // The end of the step, however it comes, takes the click listener off again (unless the
+    // button waits for a later step by then).
+    step.StepEnded().Add([self = engine::Handle<UIButton>(this)](IOnboardingStep& ended) {
+        if (UIButton* b = self.Get()) {
+            b->Enable();
+            if (b->_step.Get() == &ended) b->StopListening();
+        }
     });
     _step = &step;
     if (auto* button = Owner().GetComponent<engine::Button>())
@@ -34,10 +40,15 @@ void UIButton::OnOnboardingStepStarted(IOnboardingStep& step) {
 }
 
 void UIButton::OnboardingStepComplete() {
-    if (_step) _step->Complete();
+    CompleteIfAlive(_step);
+    StopListening();
+}
+
+void UIButton::StopListening() {
     if (auto* button = Owner().GetComponent<engine::Button>())
         button->onClick.Remove(stepListener_);
     stepListener_ = {};
+    _step.Reset();
 }
 
 }  // namespace zoofold

@@ -19,7 +19,7 @@ class UIButton : public engine::Component {
     engine::Handle<engine::GameObject> fingerPointer;
     engine::Handle<engine::CanvasGroup> canvasGroup;
     // The onboarding step it waits for; not owned.
-    IOnboardingStep* _step = nullptr;
+    engine::Handle<IOnboardingStep> _step;
 
     void Disable();
     void Enable();
@@ -30,6 +30,7 @@ class UIButton : public engine::Component {
 
   private:
     void Apply(bool interactable, bool decorated, float alpha);
+    void StopListening();
     engine::CallbackToken stepListener_;
 };
 

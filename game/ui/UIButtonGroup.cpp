@@ -108,11 +108,14 @@ void UIButtonGroup::OnOnboardingStepStarted(IOnboardingStep& step) {
         return;
     }
     HighlightButton(index);
-    IOnboardingStep* awaited = &step;
-    buttons[static_cast<std::size_t>(index)]->onClick.Add([awaited] { awaited->Complete(); });
-    step.StepEnded().Add([self = engine::Handle<UIButtonGroup>(this)](IOnboardingStep&) {
-        if (UIButtonGroup* group = self.Get()) group->EnableAllButtons();
-    });
+    engine::Handle<engine::Button> tab = buttons[static_cast<std::size_t>(index)];
+    const engine::CallbackToken listener = tab->onClick.Add(
+        [awaited = engine::Handle<IOnboardingStep>(&step)] { CompleteIfAlive(awaited); });
+    step.StepEnded().Add(
+        [self = engine::Handle<UIButtonGroup>(this), tab, listener](IOnboardingStep&) {
+            if (engine::Button* button = tab.Get()) button->onClick.Remove(listener);
+            if (UIButtonGroup* group = self.Get()) group->EnableAllButtons();
+        });
 }
 
 }  // namespace zoofold

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -129,6 +130,51 @@ TEST_F(RunnerTest, LevelUpScriptRaisesTheLevelAndShowsThePanelLater) {
     ASSERT_EQ(r.status, 0) << r.out;
     auto prefs = RunZoofold("prefs " + DirArg()).out;
     EXPECT_NE(prefs.find("DATABASED_VARIABLE.ProgressLevel\ttext\t1\n"), std::string::npos) << prefs;
+}
+
+// Shipped data with one file replaced: the game stops before its first frame, exit status 1,
+// naming the file and the record or entry, for every command that reads the catalogue too.
+TEST_F(RunnerTest, BadGameDataStopsTheGameNamingTheFileAndTheRecord) {
+    const std::filesystem::path shipped = std::string(ZOOFOLD_SOURCE_DIR) + "/resources/Data";
+    struct Case {
+        const char* file;
+        std::string text;
+        const char* where;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"ProgressLevels.json",
+         R"({"levels": [{"PointsRequired": 3, "AnimalUnlocked": "Tiger"},)"
+         R"( {"PointsRequired": 4, "AnimalUnlocked": "Tigre"}]})",
+         "levels[1]", "\"Tigre\""},
+        {"AnimalDatabase.json",
+         R"({"records": [{"name": "Lion"}, {"name": "Eagle", "worldSettings":)"
+         R"( {"HeightAboveGround": 1e400}}], "animals": ["Lion", "Eagle"]})",
+         "records[1].worldSettings.HeightAboveGround", "number overflow"},
+        {"AnimalDatabase.json",
+         R"({"records": [{"name": "Lion", "animation": )" + std::string(80000, '[') +
+             std::string(80000, ']') + "}], \"animals\": [\"Lion\"]}",
+         "records[0].animation", "nested deeper than 128 levels"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        testing_support::TempDir resources{"zoofold-bad-resources"};
+        std::filesystem::create_directories(resources.Path() / "Data");
+        for (const char* name : {"AnimalDatabase.json", "ProgressLevels.json"})
+            std::filesystem::copy_file(shipped / name, resources.Path() / "Data" / name);
+        std::ofstream(resources.Path() / "Data" / c.file, std::ios::trunc) << c.text;
+        const std::string env = "ZOOFOLD_RESOURCES='" + resources.Path().string() + "' ";
+        const auto game =
+            testing_support::RunZoofoldWith(env, "--headless --frames 10 " + DirArg());
+        EXPECT_EQ(game.status, 1) << game.out;
+        for (const char* part : {c.file, c.where, c.problem})
+            EXPECT_NE(game.out.find(part), std::string::npos) << part << " in " << game.out;
+        if (std::string(c.file) != "AnimalDatabase.json") continue;
+        const auto listing = testing_support::RunZoofoldWith(env, "catalogue " + DirArg());
+        EXPECT_NE(listing.status, 0);
+        EXPECT_NE(listing.status, -1) << "ended by a signal";
+        EXPECT_NE(listing.out.find(c.where), std::string::npos) << listing.out;
+    }
 }
 
 TEST_F(RunnerTest, MissingCatalogueStopsBeforeTheFirstFrameNamingTheFile) {

@@ -143,15 +143,13 @@ TEST_F(AnimalDatabaseTest, VideoLockIsStoredAndLiftingItIsReported) {
 // The shipped catalogue, as the game reads it.
 using ShippedCatalogueTest = GameFixture;
 
-TEST_F(ShippedCatalogueTest, AuthoredVideoLockHoldsUntilTheLockIsFirstStored) {
+TEST_F(ShippedCatalogueTest, NoAnimalStartsVideoLockedOnlyLockRVLocksOne) {
+    for (Animal* animal : AnimalDatabase::AllAnimals())
+        EXPECT_FALSE(animal->IsLockedRV()) << animal->name;
     Animal* liger = Find("Liger");
-    ASSERT_TRUE(liger->LockedRVByDefault);
-    EXPECT_TRUE(liger->IsLockedRV());
-    EXPECT_EQ(Stored("DATABASED_VARIABLE.Liger.LockedRV"), "<absent>") << "reading stores nothing";
-    liger->UnlockRV();
-    EXPECT_FALSE(liger->IsLockedRV());
+    liger->LockRV();
     Restart();
-    EXPECT_FALSE(Find("Liger")->IsLockedRV()) << "the lifted lock is stored";
+    EXPECT_TRUE(Find("Liger")->IsLockedRV()) << "the lock is stored";
     EXPECT_FALSE(Find("Ligle")->IsLockedRV());
 }
 

@@ -2,8 +2,11 @@
 
 #include "engine/scene/Animator.h"
 #include "engine/script/ScriptRunner.h"
+#include "engine/ui/Graphic.h"
 #include "engine/ui/Selectable.h"
+#include "engine/ui/Text.h"
 #include "game/catalogue/AnimalDatabase.h"
+#include "game/catalogue/ZoofoldManager.h"
 #include "game/content/GameSetup.h"
 #include "game/progress/ProgressManager.h"
 #include "game/view/AnimalModelViewer.h"
@@ -62,6 +65,24 @@ TEST_F(EndToEndMergeTest, AMergeByTapsIsStoredAndSurvivesARestart) {
     Play(
         "expect-text CurrentLevelText 0\nexpect-text NextLevelText 1\n"
         "expect-text NextLevelRequirement 2 Merges until Next Level");
+}
+
+// Lion is unlocked by default and never stored: the same record twice is its own recipe, and
+// committing it from the merge menu must not count as making something new.
+TEST_F(EndToEndMergeTest, MergingAnAnimalUnlockedByDefaultWithItselfGrantsNothing) {
+    ASSERT_TRUE(E().LoadScreen("Main"));
+    Frames(3);
+    ASSERT_TRUE(Find("Lion")->UnlockedByDefault);
+    Play(
+        "tap Animal:Lion\nframes 2\ntap PartnerList/Animal:Lion\nframes 2\n"
+        "expect-text MergeButton Merge Again\ntap MergeButton\nframes 2\n");
+    EXPECT_EQ(E().ActiveScreen(), "Merge") << "the sequence still plays";
+    Play(
+        "wait 10\nexpect-text HybridName Lion\ntap ContinueButton\nframes 5\n"
+        "expect-text NextLevelRequirement 3 Merges until Next Level\n");
+    for (const auto& sent : SentEvents()) EXPECT_NE(sent.rfind("animal_unlocked", 0), 0u) << sent;
+    EXPECT_EQ(Stored("DATABASED_VARIABLE.CachedPoint"), "<absent>");
+    EXPECT_EQ(zoofold::ProgressManager::Points().Value(), 0);
 }
 
 TEST_F(EndToEndMergeTest, ThreeNewHybridsRaiseTheLevelAndTheRewardSurvivesARestart) {
@@ -129,6 +150,29 @@ TEST_F(EndToEndMergeTest, TheMainScreensOtherControlsAreWired) {
     EXPECT_EQ(info->anchoredPosition,
               E().FindObject("InfoHidden")->GetComponent<engine::RectTransform>()->anchoredPosition)
         << "the info panel slid out";
+}
+
+TEST_F(EndToEndMergeTest, TheRunButtonFollowsTheShownAnimalBeforeItsPanelOpens) {
+    ASSERT_TRUE(Find("Eagle")->animation.IsFlyingType);
+    ASSERT_FALSE(Find("Lion")->animation.IsFlyingType);
+    zoofold::ZoofoldManager::SetInitialAnimal(Find("Eagle"));
+    ASSERT_TRUE(E().LoadScreen("Main"));
+    Frames(3);
+    ASSERT_FALSE(E().FindObject("AnimationsPanel", true)->ActiveSelf());
+    auto* runIcon = E().FindObject("RunIcon", true)->GetComponent<engine::Image>();
+    auto* flyIcon = E().FindObject("FlyIcon", true)->GetComponent<engine::Image>();
+    auto* label = E().FindObject("RunButton/Label", true)->GetComponent<engine::Text>();
+    EXPECT_EQ(label->text, "Fly") << "the first animal shown is a flier";
+    EXPECT_TRUE(flyIcon->Enabled());
+    EXPECT_FALSE(runIcon->Enabled());
+
+    Play("tap Animal:Lion\nframes 2\ntap CloseMenuButton\nframes 2\n");
+    EXPECT_EQ(label->text, "Run") << "a change while the panel is closed";
+    EXPECT_TRUE(runIcon->Enabled());
+    Play(
+        "tap Animal:Eagle\nframes 2\ntap CloseMenuButton\nframes 2\ntap AnimationsTab\nframes 2\n"
+        "expect-text RunButton Fly\n");
+    EXPECT_TRUE(flyIcon->Enabled());
 }
 
 }  // namespace

@@ -141,6 +141,17 @@ TEST_F(ProgressManagerTest, PendingMergePointIsGrantedOnceWhenMainStarts) {
     EXPECT_EQ(Stored("DATABASED_VARIABLE.ProgressPoints"), "1");
 }
 
+// A process that ends while the point is being granted must not grant it again next time.
+TEST_F(ProgressManagerTest, PendingMergePointIsClearedBeforeThePointIsAdded) {
+    ZoofoldManager::ShouldAddPoint().SetValue(true);
+    std::vector<std::string> cachedWhenPointWritten;
+    ProgressManager::Points().OnChanged.Add([&](const int&) {
+        cachedWhenPointWritten.push_back(Stored("DATABASED_VARIABLE.CachedPoint"));
+    });
+    StartMain();
+    EXPECT_EQ(cachedWhenPointWritten, (std::vector<std::string>{"False"}));
+}
+
 TEST_F(ProgressManagerTest, ReachedLevelsGiveTheirRewardsAtStartAndReloadMain) {
     E().Prefs().SetString("DATABASED_VARIABLE.ProgressLevel", "2");
     E().LoadScreen("Main");
@@ -155,6 +166,9 @@ TEST_F(ProgressManagerTest, ReachedLevelsGiveTheirRewardsAtStartAndReloadMain) {
     Frames(1);
     EXPECT_EQ(E().ScreensLoaded(), loadsBefore + 1) << "nothing left to repair";
     EXPECT_EQ(Labels(), "2|3|0.000|8 Merges until Next Level");
+    EXPECT_EQ(SentEvents(), (std::vector<std::string>{"animal_unlocked animal=tiger",
+                                                      "animal_unlocked animal=owl"}))
+        << "each repaired reward is reported once, as an unlock";
 }
 
 TEST_F(ProgressManagerTest, AtTheMaximumLevelPointsCountWithoutEffect) {

@@ -123,6 +123,81 @@ TEST_F(SelectionButtonTest, ClickRaisesTheAnimalButAVideoLockedOneAsksForTheVide
     EXPECT_EQ(SentEvents().back(), "animal_rv animal=frog");
 }
 
+// What a button shows and does for its animal.
+struct ButtonLook {
+    std::string background;
+    bool badge = false;
+    bool interactable = false;
+    float iconAlpha = 0;
+    std::string number;
+    bool clickSelects = false;    // a click raises OnClicked with the animal
+    bool clickAsksVideo = false;  // a click requests the "menu_unlock" video
+    friend bool operator==(const ButtonLook&, const ButtonLook&) = default;
+};
+
+ButtonLook LookOf(AnimalSelectorButton& b) {
+    ButtonLook look{b.background->sprite, b.lockedRVImageOverlay->ActiveSelf(),
+                    b.ButtonPart()->interactable, b.Icon()->color.a, b.indexText->text};
+    std::vector<Animal*> clicked;
+    const auto token = b.OnClicked.Add([&](Animal* a) { clicked.push_back(a); });
+    const auto requests = ZoofoldManager::Ads::Requests().size();
+    b.ButtonPart()->onClick.Raise();
+    b.OnClicked.Remove(token);
+    look.clickSelects = clicked == std::vector<Animal*>{b.currentAnimal};
+    look.clickAsksVideo = ZoofoldManager::Ads::Requests().size() == requests + 1;
+    return look;
+}
+
+std::ostream& operator<<(std::ostream& out, const ButtonLook& l) {
+    return out << l.background << (l.badge ? " badge" : "")
+               << (l.interactable ? " interactable" : " inert") << " alpha " << l.iconAlpha << " \""
+               << l.number << "\"" << (l.clickSelects ? " selects" : "")
+               << (l.clickAsksVideo ? " asks-video" : "");
+}
+
+TEST_F(SelectionButtonTest, AReusedButtonShowsTheNewAnimalAsAFreshButtonWould) {
+    Find("Zeagle")->Unlock();
+    Find("Zeagle")->LockRV();
+    Find("Frog")->LockRV();
+    const std::pair<const char*, const char*> cases[] = {
+        {"Zeagle", "Lion"}, {"Frog", "Ligle"}, {"Frog", "Tiger"}, {"Tiger", "Lion"},
+        {"Lion", "Tiger"},  {"Tiger", "Frog"}, {"Ligle", "Lion"}, {"Lion", "Zeagle"}};
+    for (const auto& [before, after] : cases) {
+        SCOPED_TRACE(std::string(before) + " then " + after);
+        AnimalSelectorButton& fresh = Button();
+        fresh.Setup(Find(after), 4);
+        AnimalSelectorButton& reused = Button();
+        reused.Setup(Find(before), 4);
+        reused.Setup(Find(after), 4);
+        EXPECT_EQ(LookOf(reused), LookOf(fresh));
+    }
+    AnimalSelectorButton& b = Button();
+    b.Setup(Find("Frog"), 4);
+    b.Setup(Find("Lion"), 4);
+    EXPECT_EQ(LookOf(b),
+              (ButtonLook{content::sprites::AnimalBase, false, true, 1, "004", true, false}));
+}
+
+TEST_F(SelectionButtonTest, RefreshNeverMakesALockedOrDisabledButtonInteractable) {
+    struct Case {
+        const char* animal;
+        SelectorButtonState state;
+        bool interactable;
+    } cases[] = {{"Tiger", SelectorButtonState::Enabled, false},
+                 {"Tiger", SelectorButtonState::Highlighted, false},
+                 {"Lion", SelectorButtonState::Disabled, false},
+                 {"Lion", SelectorButtonState::Highlighted, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.animal);
+        AnimalSelectorButton& b = Button();
+        b.Setup(Find("Lion"), 1);
+        b.SetButtonState(c.state);
+        b.Setup(Find(c.animal), 1);
+        b.Refresh();
+        EXPECT_EQ(b.ButtonPart()->interactable, c.interactable);
+    }
+}
+
 TEST_F(SelectionButtonTest, StatesSetInteractionFadeAndDecorations) {
     struct Case {
         SelectorButtonState state;

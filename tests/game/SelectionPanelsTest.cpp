@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -157,7 +159,7 @@ TEST_F(SelectionPanelsTest, UIButtonWaitsForItsStepAndCompletesItWhenPressed) {
     EXPECT_TRUE(button.interactable);
     EXPECT_TRUE(look.highlight->ActiveSelf());
     EXPECT_TRUE(look.fingerPointer->ActiveSelf());
-    EXPECT_EQ(look._step, &step);
+    EXPECT_EQ(look._step.Get(), &step);
     const auto listeners = button.onClick.Size();
     button.onClick.Raise();
     EXPECT_TRUE(step.completed);
@@ -197,6 +199,69 @@ TEST_F(SelectionPanelsTest, AnimalListOnboardingHighlightsTheNamedAnimal) {
     EXPECT_TRUE(ignored.completed);
     EXPECT_TRUE(LogHas(engine::LogLevel::Info,
                        "Onbooarding Not Implemented Properly, Completing Immediately"));
+}
+
+// Each control that waits for a step: a press after the step is destroyed does nothing (it
+// would reach freed memory through a raw reference), and a step that ended leaves no listener.
+TEST_F(SelectionPanelsTest, ControlsDropTheirStepListenersAndOutliveTheStep) {
+    struct Control {
+        const char* what;
+        std::function<void(IOnboardingStep&)> start;
+        std::function<void()> press;
+        std::function<std::size_t()> listeners;
+    };
+    engine::Button& plain = engine::UiFactory::CreateButton(Ui(), "Shop");
+    auto& look = plain.Owner().AddComponent<UIButton>();
+    UIButtonGroup& group = Tabs(3);
+    group.Owner().SetActive(true);
+    auto& list = E().CreateObject("List", &Ui()).AddComponent<AnimalSelectorButtonManager>();
+    list.filter = AnimalDatabaseFilter::BaseAnimals;
+    list.buttonTemplate = content::AnimalButtonTemplate({}, nullptr);
+    Frames(1);
+    auto animalListeners = [&] {
+        std::size_t n = 0;
+        for (const auto& h : list.instances) n += h->OnClicked.Size();
+        return n;
+    };
+    const Control controls[] = {
+        {"UIButton", [&](IOnboardingStep& s) { look.OnOnboardingStepStarted(s); },
+         [&] { plain.onClick.Raise(); }, [&] { return plain.onClick.Size(); }},
+        {"UIButtonGroup", [&](IOnboardingStep& s) { group.OnOnboardingStepStarted(s); },
+         [&] { group.buttons[1]->onClick.Raise(); },
+         [&] { return group.buttons[1]->onClick.Size(); }},
+        {"AnimalSelectorButtonManager",
+         [&](IOnboardingStep& s) { list.OnOnboardingStepStarted(s); },
+         [&] { list.ButtonFor(Find("Zebra"))->ButtonPart()->onClick.Raise(); }, animalListeners},
+    };
+    for (const auto& c : controls) {
+        SCOPED_TRACE(c.what);
+        const std::string data = std::string(c.what) == "UIButtonGroup" ? "1" : "Zebra";
+        const std::size_t before = c.listeners();
+
+        auto gone = std::make_unique<FakeStep>(data);
+        c.start(*gone);
+        EXPECT_GT(c.listeners(), before);
+        gone.reset();
+        c.press();  // the step no longer exists: nothing to complete
+
+        FakeStep step(data);
+        const std::size_t waiting = c.listeners();
+        c.start(step);
+        EXPECT_GT(c.listeners(), waiting);
+        c.press();
+        EXPECT_TRUE(step.completed);
+        EXPECT_EQ(c.listeners(), waiting) << "the ended step's listeners are gone";
+    }
+    EXPECT_EQ(look._step.Get(), nullptr);
+
+    // A step that ends elsewhere while the button already waits for the next one.
+    FakeStep first("");
+    FakeStep second("");
+    look.OnOnboardingStepStarted(first);
+    look.OnOnboardingStepStarted(second);
+    first.Complete();
+    plain.onClick.Raise();
+    EXPECT_TRUE(second.completed) << "the button still waited for the second step";
 }
 
 TEST_F(SelectionPanelsTest, PanelSelectorClampsAndTellsShownAndHiddenPanels) {

@@ -132,24 +132,51 @@ TEST_F(ShippedContentTest, LadderGrowsRewardsBaseAnimalsAndCanBeClimbedWithoutVi
     EXPECT_GE(videoRewards, 2);
 }
 
-TEST_F(ShippedContentTest, BadLaddersAreReportedWithTheFileAndTheProblem) {
-    struct Case {
-        const char* json;
-        const char* fragment;
+TEST_F(ShippedContentTest, BadLaddersAreReportedWithTheFileAndTheEntry) {
+    auto ladderWith = [](const std::string& second) {
+        return R"({"levels": [{"PointsRequired": 3, "AnimalUnlocked": "Tiger"}, )" + second + "]}";
     };
-    for (const Case c :
-         {Case{"[", "does not parse"}, Case{R"({"levels": {}})", "array \"levels\""},
-          Case{R"({"levels": [{"PointsRequired": 0, "AnimalUnlocked": "Tiger"}]})",
-               "levels[0]: \"PointsRequired\""},
-          Case{R"({"levels": [{"PointsRequired": 2, "AnimalUnlocked": "Tigger"}]})",
-               "names \"Tigger\""},
-          Case{R"({"levels": [{"PointsRequired": 2, "AnimalUnlocked": "Tiger", "RV": true}]})",
-               "unknown field \"RV\""}}) {
+    struct Case {
+        std::string json;
+        std::vector<std::string> fragments;  // each must appear in the error
+    };
+    const std::vector<Case> cases = {
+        {"[", {"does not parse"}},
+        {R"({"levels": {}})", {"array \"levels\""}},
+        {R"({"levels": [{"PointsRequired": 0, "AnimalUnlocked": "Tiger"}]})",
+         {"levels[0]: \"PointsRequired\" must be a whole number from 1"}},
+        {ladderWith(R"({"PointsRequired": 4294967297, "AnimalUnlocked": "Owl"})"),
+         {"levels[1]: \"PointsRequired\""}},
+        {ladderWith(R"({"PointsRequired": "5", "AnimalUnlocked": "Owl"})"),
+         {"levels[1]: \"PointsRequired\""}},
+        {ladderWith(R"({"PointsRequired": 1e400, "AnimalUnlocked": "Owl"})"),
+         {"levels[1].PointsRequired", "number overflow"}},
+        {R"({"levels": [{"PointsRequired": 2, "AnimalUnlocked": "Tigger"}]})",
+         {"levels[0]", "names \"Tigger\""}},
+        {ladderWith(R"({"PointsRequired": 5, "AnimalUnlocked": "Owl", "rv": "yes"})"),
+         {"levels[1]: \"rv\" must be true or false"}},
+        {R"({"levels": [{"PointsRequired": 2, "AnimalUnlocked": "Tiger", "RV": true}]})",
+         {"levels[0]", "unknown field \"RV\""}},
+        {ladderWith("7"), {"levels[1] must be an object"}},
+        {ladderWith(std::string(5000, '[') + std::string(5000, ']')),
+         {"levels[1]", "nested deeper than 128 levels"}},
+    };
+    for (const auto& c : cases) {
         const auto load = zoofold::ProgressLadder::Parse(c.json, "ladder.json");
-        EXPECT_FALSE(load.Ok()) << c.json;
-        EXPECT_NE(load.error.find("ladder.json: "), std::string::npos) << load.error;
-        EXPECT_NE(load.error.find(c.fragment), std::string::npos) << load.error;
+        EXPECT_FALSE(load.Ok()) << c.json.substr(0, 120);
+        EXPECT_TRUE(load.levels.empty()) << "no part of a bad ladder is kept";
+        EXPECT_EQ(load.error.rfind("ladder.json: ", 0), 0u) << load.error;
+        for (const auto& f : c.fragments)
+            EXPECT_NE(load.error.find(f), std::string::npos) << load.error;
     }
+    const auto widest = zoofold::ProgressLadder::Parse(
+        ladderWith(R"({"PointsRequired": 2147483647, "AnimalUnlocked": "Owl", "rv": true})"),
+        "ladder.json");
+    ASSERT_TRUE(widest.Ok()) << widest.error;
+    ASSERT_EQ(widest.levels.size(), 2u);
+    EXPECT_EQ(widest.levels[1].PointsRequired, 2147483647);
+    EXPECT_EQ(widest.levels[1].AnimalUnlocked, Find("Owl"));
+    EXPECT_TRUE(widest.levels[1].rv);
 }
 
 }  // namespace

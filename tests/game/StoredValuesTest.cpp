@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -74,6 +76,9 @@ TEST_F(StoredValuesTest, ReadsStoredTextsAsEveryTypeTheyConvertTo) {
         {"2.5", std::nullopt, std::nullopt, 2.5},
         {"1e3", std::nullopt, std::nullopt, 1000.0},
         {"True", true, std::nullopt, std::nullopt},
+        {"true", true, std::nullopt, std::nullopt},
+        {"false", false, std::nullopt, std::nullopt},
+        {"TRUE", true, std::nullopt, std::nullopt},
         {" fALSe ", false, std::nullopt, std::nullopt},
         {"abc", std::nullopt, std::nullopt, std::nullopt},
         {"2147483648", std::nullopt, std::nullopt, 2147483648.0},
@@ -171,6 +176,44 @@ TEST_F(StoredValuesTest, OnChangedReceivesEachWrittenValue) {
     points = 1;
     points = 4;
     EXPECT_EQ(seen, (std::vector<int>{1, 1, 4}));
+}
+
+TEST_F(StoredValuesTest, OnChangedIsRaisedAfterTheWrite) {
+    DatabasedVariable<bool> flag("CachedPoint", false);
+    std::vector<std::string> storedWhenTold;
+    flag.OnChanged.Add([&](const bool& value) {
+        storedWhenTold.push_back(Stored(flag.FullKey()) + (flag.Value() == value ? "" : " stale"));
+    });
+    flag = true;
+    flag = false;
+    EXPECT_EQ(storedWhenTold, (std::vector<std::string>{"True", "False"}));
+}
+
+// Nested JSON texts are read with the same cap as every JSON reader; deeper ones read as the
+// default instead of overflowing the stack when the node is used or written back.
+TEST_F(StoredValuesTest, JsonNestedBeyondTheCapReadsAsTheDefaultAndCannotBeWritten) {
+    auto nested = [](int depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+    E().Prefs().SetString("s.node", nested(tessary::JsonMaxDepth));
+    const nlohmann::json atCap = Database::Read<nlohmann::json>("s", "node", "{}");
+    EXPECT_EQ(tessary::JsonDepth(atCap), tessary::JsonMaxDepth);
+    Database::Write<nlohmann::json>("s", "copy", atCap);
+    EXPECT_EQ(Stored("s.copy"), nested(tessary::JsonMaxDepth));
+
+    for (int depth : {tessary::JsonMaxDepth + 1, 80000}) {
+        SCOPED_TRACE(depth);
+        E().Prefs().SetString("s.node", nested(depth));
+        EXPECT_EQ(Database::Read<nlohmann::json>("s", "node", R"({"a":1})"),
+                  nlohmann::json({{"a", 1}}));
+        EXPECT_EQ(Database::Read<std::shared_ptr<Sample>>("s", "node", ""), nullptr);
+    }
+    EXPECT_TRUE(LogHas(engine::LogLevel::Error, "\"s.node\" does not convert to JSON"));
+
+    nlohmann::json tooDeep = nlohmann::json::array();
+    nlohmann::json* inner = &tooDeep;
+    for (int i = 0; i < tessary::JsonMaxDepth; ++i)
+        inner = &(inner->emplace_back(nlohmann::json::array()));
+    EXPECT_THROW(Database::Write<nlohmann::json>("s", "copy", tooDeep), std::invalid_argument);
+    EXPECT_EQ(Stored("s.copy"), nested(tessary::JsonMaxDepth)) << "nothing is written";
 }
 
 TEST_F(StoredValuesTest, AsyncFormsAnswerBeforeReturning) {
