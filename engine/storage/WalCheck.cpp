@@ -1,10 +1,12 @@
 #include "engine/storage/WalCheck.h"
 
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <fstream>
-#include <iterator>
 #include <string_view>
+#include <system_error>
 
 namespace engine {
 
@@ -16,28 +18,26 @@ constexpr std::uint32_t MagicLittleEndian = 0x377f0682;
 constexpr std::uint32_t MagicBigEndian = 0x377f0683;
 constexpr std::uint32_t FormatVersion = 3007000;
 
-std::uint32_t BigEndian32(std::string_view bytes, std::size_t at) {
-    const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(bytes[at + i]); };
-    return std::uint32_t{byte(0)} << 24 | std::uint32_t{byte(1)} << 16 |
-           std::uint32_t{byte(2)} << 8 | byte(3);
+// The 32-bit word at `p` in the given byte order.
+std::uint32_t Load(const char* p, bool bigEndian) {
+    std::uint32_t word = 0;
+    std::memcpy(&word, p, sizeof word);
+    const bool swap = bigEndian == (std::endian::native == std::endian::little);
+    return swap ? __builtin_bswap32(word) : word;
 }
 
-std::uint32_t LittleEndian32(std::string_view bytes, std::size_t at) {
-    const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(bytes[at + i]); };
-    return std::uint32_t{byte(3)} << 24 | std::uint32_t{byte(2)} << 16 |
-           std::uint32_t{byte(1)} << 8 | byte(0);
+std::uint32_t BigEndian32(std::string_view bytes, std::size_t at) {
+    return Load(bytes.data() + at, true);
 }
 
 using Checksum = std::array<std::uint32_t, 2>;
 
 // The log's running checksum over `bytes` (a multiple of 8 long), words in the log's byte order.
 Checksum Continue(Checksum sum, std::string_view bytes, bool bigEndian) {
+    const char* p = bytes.data();
     for (std::size_t i = 0; i + 8 <= bytes.size(); i += 8) {
-        const std::uint32_t x0 = bigEndian ? BigEndian32(bytes, i) : LittleEndian32(bytes, i);
-        const std::uint32_t x1 =
-            bigEndian ? BigEndian32(bytes, i + 4) : LittleEndian32(bytes, i + 4);
-        sum[0] += x0 + sum[1];
-        sum[1] += x1 + sum[0];
+        sum[0] += Load(p + i, bigEndian) + sum[1];
+        sum[1] += Load(p + i + 4, bigEndian) + sum[0];
     }
     return sum;
 }
@@ -73,9 +73,14 @@ struct Log {
 }  // namespace
 
 std::optional<std::string> FindWalDamage(const std::filesystem::path& wal) {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(wal, ec);
+    if (ec || size == 0) return std::nullopt;
     std::ifstream in(wal, std::ios::binary);
-    if (!in) return std::nullopt;
-    const std::string data{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::string data(size, '\0');
+    in.read(data.data(), static_cast<std::streamsize>(size));
+    // A log that shrank while being read is read as far as it goes.
+    data.resize(static_cast<std::size_t>(in.gcount()));
     if (data.empty()) return std::nullopt;
     if (data.size() < HeaderSize) return "the log is shorter than its header";
     Log log;
