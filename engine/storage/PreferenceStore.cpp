@@ -12,14 +12,16 @@
 #include <cmath>
 #include <ctime>
 #include <fstream>
+#include <iterator>
 #include <limits>
-#include <map>
 #include <mutex>
 #include <system_error>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "engine/log/EngineLog.h"
+#include "engine/storage/StoreSalvage.h"
 #include "engine/storage/WalCheck.h"
 
 namespace engine {
@@ -148,45 +150,6 @@ fs::path WithSuffix(const fs::path& file, std::string_view suffix) {
 // A fresh store holding what could be read from a damaged one is built under this name (plus
 // the process id) and renamed into place once the damaged file is moved aside.
 constexpr std::string_view SalvageSuffix = ".salvage-";
-
-// What could be read from a damaged store.
-struct Salvage {
-    std::map<std::string, PreferenceEntry> entries;
-    // Every row was read.
-    bool complete = true;
-    // The last key read in key order and the last read in reverse order: the rows that could
-    // not be read lie between them.
-    std::optional<std::string> lastForward, lastBackward;
-    // Rows that were read but hold no value of a known type.
-    int unknownType = 0;
-};
-
-Salvage Unreadable() {
-    Salvage salvage;
-    salvage.complete = false;
-    return salvage;
-}
-
-std::string Quoted(const std::optional<std::string>& key) {
-    return key ? "'" + *key + "'" : std::string();
-}
-
-// "recovered N entries" and what could not be recovered, for the damage log line.
-std::string Describe(const Salvage& salvage) {
-    std::string text = "recovered " + std::to_string(salvage.entries.size()) + " entries";
-    if (!salvage.complete) {
-        text += "; the entries ";
-        if (salvage.lastForward) text += "after " + Quoted(salvage.lastForward);
-        if (salvage.lastForward && salvage.lastBackward) text += " and ";
-        if (salvage.lastBackward) text += "before " + Quoted(salvage.lastBackward);
-        if (!salvage.lastForward && !salvage.lastBackward) text += "of the whole table";
-        text += " could not be read";
-    }
-    if (salvage.unknownType > 0)
-        text += "; " + std::to_string(salvage.unknownType) +
-                " entries of an unknown type were left out";
-    return text;
-}
 
 }  // namespace
 
@@ -419,7 +382,7 @@ struct PreferenceStore::Impl {
         if (walDamage) reason += "; its write-ahead log is damaged too: " + *walDamage;
         // Read while the damaged file is still in place, so that a crash from here on finds it
         // there again.
-        const Salvage salvage = db ? SalvageRows() : Unreadable();
+        const Salvage salvage = db ? SalvageRows(db, &ReadRow) : Unreadable();
         Close(true);
         std::string failure;
         const fs::path salvageFile =
@@ -450,42 +413,6 @@ struct PreferenceStore::Impl {
               openError);
         Close(true);
         OpenFallback();
-    }
-
-    // Reads what rows it can from the open, damaged store: in key order up to the first failure,
-    // then in reverse order up to the first failure, so that one bad page costs only its rows.
-    Salvage SalvageRows() {
-        Salvage salvage;
-        const auto scan = [&](const char* sql, std::optional<std::string>& last) {
-            sqlite3_stmt* statement = nullptr;
-            if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) != SQLITE_OK) {
-                sqlite3_finalize(statement);
-                return false;
-            }
-            int rc = SQLITE_ROW;
-            while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
-                auto entry = ReadRow(statement);
-                last = ColumnString(statement, 0);
-                if (!entry) {
-                    ++salvage.unknownType;
-                    continue;
-                }
-                const std::string key = entry->key;
-                salvage.entries.insert_or_assign(key, std::move(*entry));
-            }
-            sqlite3_finalize(statement);
-            return rc == SQLITE_DONE;
-        };
-        if (scan("SELECT key, type, value FROM preferences ORDER BY key;", salvage.lastForward))
-            return salvage;
-        salvage.complete = false;
-        // The reverse pass stops where the forward one did; rows of unknown type seen by both
-        // are counted once.
-        const int unknownForward = salvage.unknownType;
-        salvage.unknownType = 0;
-        scan("SELECT key, type, value FROM preferences ORDER BY key DESC;", salvage.lastBackward);
-        salvage.unknownType = std::max(salvage.unknownType, unknownForward);
-        return salvage;
     }
 
     // Builds a complete store file at `target` holding the salvaged entries.

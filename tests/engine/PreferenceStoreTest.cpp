@@ -943,59 +943,78 @@ Value SalvageValue(int i) {
     }
 }
 
-TEST_F(PreferenceStoreTest, DamagedStoreKeepsEveryEntryOffTheBadPage) {
+TEST_F(PreferenceStoreTest, DamagedStoreKeepsEveryEntryOffTheBadPages) {
     constexpr int Count = 400;
     {
         PreferenceStore store(dir, &log);
         for (int i = 0; i < Count; ++i) SetValue(store, SalvageKey(i), SalvageValue(i));
     }
-    std::string bytes = ReadBytes(StoreFile());
-    ASSERT_EQ(bytes.size() % PageSize, 0u);
-    const std::size_t pages = bytes.size() / PageSize;
+    const std::string valid = ReadBytes(StoreFile());
+    ASSERT_EQ(valid.size() % PageSize, 0u);
+    const std::size_t pages = valid.size() / PageSize;
     ASSERT_GE(pages, 15u);
-    // Page 1 holds the schema and page 2 the table's root; the pages after it are leaves.
-    GarblePage(bytes, pages / 2);
-    WriteBytes(StoreFile(), bytes);
+    // Page 1 holds the schema and page 2 the table's root; the pages after it are leaves. The
+    // smallest and the largest key are never dividers, so their pages are the outer leaves.
+    const auto pageHolding = [&](const std::string& key) { return valid.find(key) / PageSize; };
+    const std::vector<std::vector<std::size_t>> badPages = {
+        {pages / 2},
+        {3, pages / 2, pages - 2},
+        {pageHolding(SalvageKey(0)), pages / 2},
+        {pages / 2, pageHolding(SalvageKey(Count - 1))},
+    };
+    for (const auto& bad : badPages) {
+        SCOPED_TRACE(::testing::PrintToString(bad));
+        log.Clear();
+        std::string bytes = valid;
+        for (const std::size_t page : bad) GarblePage(bytes, page);
+        for (const auto& file : fs::directory_iterator(dir)) fs::remove(file.path());
+        WriteBytes(StoreFile(), bytes);
 
-    PreferenceStore store(dir, &log);
-    ASSERT_TRUE(store.MovedAsideFile().has_value());
-    EXPECT_TRUE(SameBytes(ReadBytes(*store.MovedAsideFile()), bytes));
-    int recovered = 0;
-    std::vector<std::string> lost;
-    for (int i = 0; i < Count; ++i) {
-        const auto entry = store.Get(SalvageKey(i));
-        if (!entry) {
-            lost.push_back(SalvageKey(i));
-            continue;
+        PreferenceStore store(dir, &log);
+        ASSERT_TRUE(store.MovedAsideFile().has_value());
+        EXPECT_TRUE(SameBytes(ReadBytes(*store.MovedAsideFile()), bytes));
+        // The lost keys, as runs of consecutive keys.
+        std::vector<std::pair<int, int>> runs;
+        int recovered = 0;
+        for (int i = 0; i < Count; ++i) {
+            const auto entry = store.Get(SalvageKey(i));
+            if (entry) {
+                ++recovered;
+                EXPECT_TRUE(SameValue(entry->value, SalvageValue(i))) << SalvageKey(i);
+            } else if (!runs.empty() && runs.back().second == i - 1) {
+                runs.back().second = i;
+            } else {
+                runs.emplace_back(i, i);
+            }
         }
-        ++recovered;
-        EXPECT_TRUE(SameValue(entry->value, SalvageValue(i))) << SalvageKey(i);
-    }
-    // What is lost is one page's run of keys, fewer than a page can hold.
-    ASSERT_FALSE(lost.empty());
-    EXPECT_LT(lost.size(), 60u);
-    EXPECT_EQ(store.Entries().size(), static_cast<std::size_t>(recovered));
-    const auto errors = ErrorMessages();
-    ASSERT_EQ(errors.size(), 1u);
-    EXPECT_NE(errors[0].find("recovered " + std::to_string(recovered) + " entries"),
-              std::string::npos)
-        << errors[0];
-    // The log names the keys around the gap.
-    const int firstLost = std::stoi(lost.front().substr(3));
-    const int lastLost = std::stoi(lost.back().substr(3));
-    EXPECT_NE(errors[0].find("after '" + SalvageKey(firstLost - 1) + "' and before '" +
-                             SalvageKey(lastLost + 1) + "' could not be read"),
-              std::string::npos)
-        << errors[0];
-    EXPECT_EQ(lastLost - firstLost + 1, static_cast<int>(lost.size())) << "one run of keys";
+        // Each bad page costs one run of keys, fewer than a page can hold.
+        ASSERT_EQ(runs.size(), bad.size()) << ::testing::PrintToString(runs);
+        for (const auto& [first, last] : runs) EXPECT_LT(last - first + 1, 60);
+        EXPECT_EQ(store.Entries().size(), static_cast<std::size_t>(recovered));
+        const auto errors = ErrorMessages();
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors[0].find("recovered " + std::to_string(recovered) + " entries"),
+                  std::string::npos)
+            << errors[0];
+        // The log names the keys around each gap.
+        std::string gaps;
+        for (const auto& [first, last] : runs) {
+            std::string gap;
+            if (first > 0) gap += "after '" + SalvageKey(first - 1) + "'";
+            if (first > 0 && last + 1 < Count) gap += " and ";
+            if (last + 1 < Count) gap += "before '" + SalvageKey(last + 1) + "'";
+            gaps += (gaps.empty() ? "the entries " : ", ") + gap;
+        }
+        EXPECT_NE(errors[0].find(gaps + " could not be read"), std::string::npos) << errors[0];
 
-    // The recovered store is the store from now on: a real file, and no build file left.
-    EXPECT_TRUE(store.SetString("after", "salvage"));
-    for (const auto& file : fs::directory_iterator(dir))
-        EXPECT_EQ(file.path().filename().string().find(".salvage-"), std::string::npos);
-    PreferenceStore reopened(dir, &log);
-    EXPECT_FALSE(reopened.MovedAsideFile().has_value());
-    EXPECT_EQ(reopened.Entries().size(), static_cast<std::size_t>(recovered) + 1);
+        // The recovered store is the store from now on: a real file, and no build file left.
+        EXPECT_TRUE(store.SetString("after", "salvage"));
+        for (const auto& file : fs::directory_iterator(dir))
+            EXPECT_EQ(file.path().filename().string().find(".salvage-"), std::string::npos);
+        PreferenceStore reopened(dir, &log);
+        EXPECT_FALSE(reopened.MovedAsideFile().has_value());
+        EXPECT_EQ(reopened.Entries().size(), static_cast<std::size_t>(recovered) + 1);
+    }
 }
 
 TEST_F(PreferenceStoreTest, RecoveredEntriesLeftBesideAMissingStoreAreTakenUp) {
