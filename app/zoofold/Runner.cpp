@@ -177,14 +177,28 @@ int Runner::Run() {
 }
 
 int PrintPreferences(const std::filesystem::path& dataDir) {
-    engine::EngineLog log;
     const auto dir = dataDir.empty() ? engine::Application::DefaultPersistentDataPath() : dataDir;
-    if (!std::filesystem::exists(dir / engine::PreferenceStore::FileName)) {
-        std::cerr << "no preference store in " << dir.string() << "\n";
+    std::error_code ec;
+    if (!std::filesystem::exists(dir / engine::PreferenceStore::FileName, ec)) {
+        std::cerr << "zoofold: no preference store in " << dir.string() << "\n";
         return 1;
     }
-    engine::PreferenceStore store(dir, &log);
-    for (const auto& e : store.Entries())
+    std::string error;
+    engine::EngineLog log;
+    log.SetEchoToStderr(false);
+    const auto store = engine::PreferenceStore::OpenForReading(dir, error, &log);
+    if (!store) {
+        std::cerr << "zoofold: " << error << "\n";
+        return 1;
+    }
+    const auto entries = store->Entries();
+    // A read that fails part-way is reported, not printed as if the store were shorter.
+    for (const auto& e : log.Entries())
+        if (e.level == engine::LogLevel::Error) {
+            std::cerr << "zoofold: " << e.message << "\n";
+            return 1;
+        }
+    for (const auto& e : entries)
         std::cout << e.key << '\t' << engine::ToString(e.type) << '\t' << e.ValueText() << '\n';
     return 0;
 }

@@ -1,6 +1,7 @@
 // zoofold: the game's runner and its subcommands.
 #include <CLI/CLI.hpp>
 
+#include <csignal>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -38,6 +39,9 @@ int RunTool(const std::string& dataDir, Tool&& tool) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Over a file-size limit a write then fails with an error the store reports, instead of the
+    // signal ending the game without a word.
+    std::signal(SIGXFSZ, SIG_IGN);
     CLI::App app{"Zoofold: merge two animals into a hybrid."};
     app.set_version_flag("--version", std::string("zoofold ") + ZOOFOLD_VERSION);
     app.require_subcommand(0, 1);

@@ -1,5 +1,6 @@
 #include "assets/cache/AssetsUtility.h"
 
+#include "framework/config/FileSystem.h"
 #include "framework/config/FileUtility.h"
 #include "framework/logging/Log.h"
 #include "framework/util/Utf8.h"
@@ -37,6 +38,26 @@ bool AssetsUtility::IsPathInsideRoot(std::string_view relativePath) noexcept {
         start = end + 1;
     }
     return namesSomething;
+}
+
+bool AssetsUtility::IsFreeOfLinks(std::string_view relativePath, TargetDirectory targetDirectory) {
+    if (targetDirectory == TargetDirectory::Global) return true;
+    IFileSystem& files = FileSystem::Current();
+    std::string path = FileUtility::GetRootPath(targetDirectory);
+    // Only "/" separates parts on this system; a backslash is part of a name.
+    std::size_t start = 0;
+    while (start < relativePath.size()) {
+        std::size_t end = relativePath.find('/', start);
+        if (end == std::string_view::npos) end = relativePath.size();
+        const std::string_view part = relativePath.substr(start, end - start);
+        start = end + 1;
+        if (part.empty() || part == ".") continue;
+        if (!path.empty() && path.back() != '/') path.push_back('/');
+        path.append(part);
+        if (files.IsSymbolicLink(path)) return false;
+        if (!files.IsDirectory(path)) return true;
+    }
+    return true;
 }
 
 void AssetsUtility::ReportPathOutsideCache(std::string_view path) {
@@ -91,7 +112,7 @@ std::optional<std::string> AssetsUtility::GetTemporaryCachePathForUrl(
     std::string_view url, std::optional<AssetMetadata>& metadata) {
     metadata.reset();
     const std::string base = GetTemporaryCachePathBase(url);
-    if (!IsPathInsideRoot(base)) {
+    if (!IsPathInsideRoot(base) || !IsFreeOfLinks(base)) {
         ReportPathOutsideCache(base);
         return std::nullopt;
     }

@@ -9,6 +9,7 @@
 
 #include "assets/cache/AssetMetadata.h"
 #include "assets/config/AssetsConfigNode.h"
+#include "framework/config/TargetDirectory.h"
 
 namespace tessary {
 
@@ -52,6 +53,11 @@ class AssetsUtility {
     // True for a relative path that names something strictly inside its root: not absolute, no
     // drive letter, no ".." part, no NUL, not the root itself. "/" and "\" both separate parts.
     [[nodiscard]] static bool IsPathInsideRoot(std::string_view relativePath) noexcept;
+    // True when no part of `relativePath` below the target's root is a symbolic link, so that
+    // acting on it stays inside the root. The walk ends at the first part that is no directory.
+    [[nodiscard]] static bool IsFreeOfLinks(
+        std::string_view relativePath,
+        TargetDirectory targetDirectory = TargetDirectory::PersistentDataPath);
     // Logs that a cache path was refused.
     static void ReportPathOutsideCache(std::string_view path);
 };

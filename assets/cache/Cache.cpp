@@ -16,8 +16,12 @@ namespace {
 constexpr TargetDirectory Persistent = TargetDirectory::PersistentDataPath;
 constexpr std::string_view Meta = AssetsUtility::MetaExtension;
 
+// A path that stays inside the root: no ".." or absolute part, and no symbolic link on the way,
+// which would make the operation act wherever the link points.
 bool Safe(std::string_view relativePath, TargetDirectory target = Persistent) {
-    if (target == TargetDirectory::Global || AssetsUtility::IsPathInsideRoot(relativePath))
+    if (target == TargetDirectory::Global) return true;
+    if (AssetsUtility::IsPathInsideRoot(relativePath) &&
+        AssetsUtility::IsFreeOfLinks(relativePath, target))
         return true;
     AssetsUtility::ReportPathOutsideCache(relativePath);
     return false;
@@ -144,13 +148,33 @@ void Cache::RemoveEmptyParentDirectories(std::string_view relativePath,
     }
 }
 
-void Cache::MoveFile(std::string_view oldRelativePath, std::string_view newRelativePath,
+bool Cache::MoveFile(std::string_view oldRelativePath, std::string_view newRelativePath,
                      TargetDirectory targetDirectory) {
-    if (!Safe(oldRelativePath, targetDirectory) || !Safe(newRelativePath, targetDirectory)) return;
+    if (!Safe(oldRelativePath, targetDirectory) || !Safe(newRelativePath, targetDirectory))
+        return false;
     const std::string oldMeta = WithMeta(oldRelativePath);
-    if (!Exists(oldRelativePath, targetDirectory) || !Exists(oldMeta, targetDirectory)) return;
-    FileUtility::MoveFile(oldRelativePath, newRelativePath, targetDirectory);
-    FileUtility::MoveFile(oldMeta, WithMeta(newRelativePath), targetDirectory);
+    const std::string newMeta = WithMeta(newRelativePath);
+    if (!Exists(oldRelativePath, targetDirectory) || !Exists(oldMeta, targetDirectory))
+        return false;
+    // Both move or neither: a metadata move that fails takes the file back.
+    bool fileMoved = false;
+    try {
+        fileMoved = FileUtility::MoveFile(oldRelativePath, newRelativePath, targetDirectory);
+        if (fileMoved && FileUtility::MoveFile(oldMeta, newMeta, targetDirectory)) return true;
+    } catch (const std::system_error& error) {
+        Log::ErrorFormat("Cannot move cached file '{0}' to '{1}': {2}", oldRelativePath,
+                         newRelativePath, error.code().message());
+    }
+    if (!fileMoved) return false;
+    try {
+        if (!FileUtility::MoveFile(newRelativePath, oldRelativePath, targetDirectory))
+            Log::ErrorFormat("Cannot move cached file '{0}' back to '{1}'", newRelativePath,
+                             oldRelativePath);
+    } catch (const std::system_error& error) {
+        Log::ErrorFormat("Cannot move cached file '{0}' back to '{1}': {2}", newRelativePath,
+                         oldRelativePath, error.code().message());
+    }
+    return false;
 }
 
 std::optional<std::string> Cache::GetCachedFilePathForUrl(std::string_view remoteUrl,
@@ -158,7 +182,7 @@ std::optional<std::string> Cache::GetCachedFilePathForUrl(std::string_view remot
     isUpToDate = false;
     std::optional<AssetMetadata> metadata;
     const auto path = AssetsUtility::GetTemporaryCachePathForUrl(remoteUrl, metadata);
-    if (!path || !metadata || !Exists(*path)) return std::nullopt;
+    if (!path || !metadata || !Exists(*path) || !Safe(*path)) return std::nullopt;
     if (metadata->fileVersion >= version) {
         isUpToDate = true;
         if (metadata->fileVersion != version) {

@@ -50,8 +50,9 @@ class Cache {
     static void RemoveEmptyParentDirectories(
         std::string_view relativePath,
         TargetDirectory targetDirectory = TargetDirectory::PersistentDataPath);
-    // Moves a cached file with its metadata; nothing unless both exist.
-    static void MoveFile(std::string_view oldRelativePath, std::string_view newRelativePath,
+    // Moves a cached file with its metadata: both or neither. Nothing unless both exist, nor when
+    // either destination is occupied or a move fails (logged). True when both moved.
+    static bool MoveFile(std::string_view oldRelativePath, std::string_view newRelativePath,
                          TargetDirectory targetDirectory = TargetDirectory::PersistentDataPath);
 
     // The cached temporary file for a URL (also when out of date), or nothing.

@@ -1,19 +1,24 @@
 // The preference store beside raw prepared SQLite statements on the same kind of file (WAL,
-// synchronous=NORMAL), in the same run; and the cost of Save() (a checkpoint) with its p99.
+// synchronous=NORMAL), in the same run; the cost of Save() (a checkpoint) with its p99; and
+// opening a store whose log holds unsaved writes, beside SQLite's own open and check.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/log/EngineLog.h"
 #include "engine/storage/PreferenceStore.h"
+#include "engine/storage/WalCheck.h"
 
 namespace {
 
@@ -307,6 +312,123 @@ void BM_Raw_Checkpoint(benchmark::State& state) {
     if (!ok) state.SkipWithError("raw checkpoint failed");
 }
 
+// A store of KeyCount entries whose last LoggedWrites writes are still in its log, as a game
+// that ended without a checkpoint leaves it. Each sample opens a fresh copy of it.
+constexpr int LoggedWrites = 900;
+
+class LoggedStore {
+  public:
+    LoggedStore() {
+        const fs::path made = dir_.Path() / "made";
+        const pid_t child = ::fork();
+        if (child == 0) {
+            {
+                engine::PreferenceStore store(made);
+                for (const auto& key : Keys()) store.SetString(key, TextValue(0));
+            }
+            engine::PreferenceStore store(made);
+            for (int i = 0; i < LoggedWrites; ++i)
+                store.SetString(Keys()[static_cast<std::size_t>(i % KeyCount)], TextValue(i + 1));
+            ::_exit(0);  // with the store open: its log stays
+        }
+        int status = 0;
+        ready_ = child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+                 WEXITSTATUS(status) == 0;
+        main_ = Read(made / engine::PreferenceStore::FileName);
+        wal_ = Read(made / (std::string(engine::PreferenceStore::FileName) + "-wal"));
+        ready_ = ready_ && !main_.empty() && wal_.size() > 32;
+    }
+    [[nodiscard]] bool Ready() const noexcept { return ready_; }
+    // A fresh copy of the store and its log in `directory` (no index: SQLite rebuilds it).
+    void CopyTo(const fs::path& directory) const {
+        std::error_code ec;
+        fs::remove_all(directory, ec);
+        fs::create_directories(directory);
+        Write(directory / engine::PreferenceStore::FileName, main_);
+        Write(directory / (std::string(engine::PreferenceStore::FileName) + "-wal"), wal_);
+    }
+    [[nodiscard]] const fs::path& Scratch() const noexcept { return dir_.Path(); }
+
+  private:
+    static std::string Read(const fs::path& file) {
+        std::string data;
+        if (FILE* in = std::fopen(file.c_str(), "rb")) {
+            char buffer[65536];
+            std::size_t n = 0;
+            while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0) data.append(buffer, n);
+            std::fclose(in);
+        }
+        return data;
+    }
+    static void Write(const fs::path& file, const std::string& data) {
+        if (FILE* out = std::fopen(file.c_str(), "wb")) {
+            std::fwrite(data.data(), 1, data.size(), out);
+            std::fclose(out);
+        }
+    }
+    TempDirectory dir_;
+    std::string main_, wal_;
+    bool ready_ = false;
+};
+
+// The store's open: the log check, SQLite's open and quick_check, the schema and statements.
+void BM_Store_OpenWithLog(benchmark::State& state) {
+    LoggedStore logged;
+    const fs::path copy = logged.Scratch() / "copy";
+    engine::EngineLog log;
+    for (auto _ : state) {
+        logged.CopyTo(copy);
+        const auto start = std::chrono::steady_clock::now();
+        auto store = std::make_unique<engine::PreferenceStore>(copy, &log);
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        state.SetIterationTime(took.count());
+    }
+    if (!logged.Ready()) state.SkipWithError("no logged store");
+    if (log.Count(engine::LogLevel::Error) > 0)
+        state.SkipWithError(log.Entries().front().message.c_str());
+}
+
+// SQLite's own open of the same copy with the same check, statements and mode.
+void BM_Raw_OpenWithLog(benchmark::State& state) {
+    LoggedStore logged;
+    const fs::path copy = logged.Scratch() / "copy";
+    bool ok = logged.Ready();
+    for (auto _ : state) {
+        logged.CopyTo(copy);
+        const auto start = std::chrono::steady_clock::now();
+        sqlite3* db = nullptr;
+        ok &= sqlite3_open_v2((copy / engine::PreferenceStore::FileName).c_str(), &db,
+                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK;
+        sqlite3_stmt* check = nullptr;
+        sqlite3_prepare_v2(db, "PRAGMA quick_check;", -1, &check, nullptr);
+        ok &= sqlite3_step(check) == SQLITE_ROW;
+        sqlite3_finalize(check);
+        sqlite3_stmt* select = nullptr;
+        ok &= sqlite3_prepare_v3(db, "SELECT type, value FROM preferences WHERE key = ?1;", -1,
+                                 SQLITE_PREPARE_PERSISTENT, &select, nullptr) == SQLITE_OK;
+        ok &= sqlite3_exec(db, "PRAGMA synchronous=NORMAL; PRAGMA journal_mode=WAL;", nullptr,
+                           nullptr, nullptr) == SQLITE_OK;
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        state.SetIterationTime(took.count());
+        sqlite3_finalize(select);
+        sqlite3_close_v2(db);
+    }
+    if (!ok) state.SkipWithError("raw open failed");
+}
+
+// The log check alone, on the same log.
+void BM_WalCheck(benchmark::State& state) {
+    LoggedStore logged;
+    const fs::path copy = logged.Scratch() / "copy";
+    logged.CopyTo(copy);
+    const fs::path wal = copy / (std::string(engine::PreferenceStore::FileName) + "-wal");
+    bool sound = true;
+    for (auto _ : state) sound &= !engine::FindWalDamage(wal).has_value();
+    std::error_code ec;
+    state.counters["log_kib"] = static_cast<double>(fs::file_size(wal, ec)) / 1024.0;
+    if (!logged.Ready() || !sound) state.SkipWithError("no sound logged store");
+}
+
 }  // namespace
 
 BENCHMARK(BM_Store_SetInt);
@@ -322,3 +444,6 @@ BENCHMARK(BM_Raw_Checkpoint)
     ->UseManualTime()
     ->Iterations(SaveSamples)
     ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Store_OpenWithLog)->UseManualTime()->Iterations(50)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Raw_OpenWithLog)->UseManualTime()->Iterations(50)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WalCheck)->Unit(benchmark::kMicrosecond);

@@ -49,8 +49,11 @@ std::optional<long long> ParseCount(std::string_view s) {
     return v;
 }
 
-std::optional<double> ParseReal(std::string_view s) {
-    double v = 0;
+// A finite number of type T: checked as the type it is stored in, so that a value beyond the
+// range of a float (1e39) is refused rather than becoming infinite.
+template <class T>
+std::optional<T> ParseReal(std::string_view s) {
+    T v = 0;
     const auto* end = s.data() + s.size();
     const auto r = std::from_chars(s.data(), end, v);
     if (r.ec != std::errc() || r.ptr != end || !std::isfinite(v)) return std::nullopt;
@@ -91,7 +94,7 @@ std::string ParseLine(std::string_view command, std::string_view rest, ScriptCom
         c.frames = *n;
     } else if (cmd == "wait") {
         if (words.size() != 1) return "wait needs one number of seconds";
-        const auto s = ParseReal(words[0]);
+        const auto s = ParseReal<double>(words[0]);
         if (!s || *s < 0)
             return "wait needs a number of seconds >= 0, got '" + std::string(words[0]) + "'";
         c.op = ScriptOp::Wait;
@@ -106,13 +109,13 @@ std::string ParseLine(std::string_view command, std::string_view rest, ScriptCom
             c.op = ScriptOp::PointerUp;
         } else if (sub == "down" || sub == "move") {
             if (words.size() != 3) return "pointer " + std::string(sub) + " needs X and Y";
-            const auto x = ParseReal(words[1]);
-            const auto y = ParseReal(words[2]);
+            const auto x = ParseReal<float>(words[1]);
+            const auto y = ParseReal<float>(words[2]);
             if (!x || !y)
                 return "pointer " + std::string(sub) + " needs numbers, got '" +
                        std::string(words[1]) + " " + std::string(words[2]) + "'";
             c.op = sub == "down" ? ScriptOp::PointerDown : ScriptOp::PointerMove;
-            c.point = {static_cast<float>(*x), static_cast<float>(*y)};
+            c.point = {*x, *y};
         } else {
             return "pointer needs down, move or up, got '" + std::string(sub) + "'";
         }

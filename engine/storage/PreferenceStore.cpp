@@ -2,19 +2,27 @@
 
 #include <sqlite3.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <array>
-#include <chrono>
-#include <thread>
+#include <cctype>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <ctime>
 #include <fstream>
+#include <iterator>
 #include <limits>
 #include <mutex>
 #include <system_error>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include "engine/log/EngineLog.h"
+#include "engine/storage/StoreSalvage.h"
+#include "engine/storage/WalCheck.h"
 
 namespace engine {
 
@@ -51,6 +59,24 @@ const char* Bytes(std::string_view text) noexcept {
     return text.data() ? text.data() : "";
 }
 
+// The address that opens `path` for reading. Without a log beside it everything is in the file,
+// which is then read as it stands: a store in WAL mode would otherwise get an empty log and its
+// index created beside it.
+std::string ReadOnlyUri(const std::string& path) {
+    std::string uri = "file:";
+    for (const unsigned char c : path) {
+        if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+            uri.push_back(static_cast<char>(c));
+        } else {
+            static constexpr char Hex[] = "0123456789ABCDEF";
+            uri += {'%', Hex[c >> 4], Hex[c & 15]};
+        }
+    }
+    std::error_code ec;
+    if (!fs::exists(path + "-wal", ec)) uri += "?immutable=1";
+    return uri;
+}
+
 // Stored in the `type` column; the numbers are part of the file format.
 constexpr int TypeCode(PreferenceType type) noexcept {
     switch (type) {
@@ -62,6 +88,13 @@ constexpr int TypeCode(PreferenceType type) noexcept {
             return 2;
     }
     return 0;
+}
+
+// A text or blob column as bytes; NULL as an empty text.
+std::string ColumnString(sqlite3_stmt* statement, int column) {
+    const auto* bytes = static_cast<const char*>(sqlite3_column_blob(statement, column));
+    const int size = sqlite3_column_bytes(statement, column);
+    return bytes ? std::string(bytes, static_cast<std::size_t>(size)) : std::string();
 }
 
 std::optional<PreferenceType> TypeFromCode(std::int64_t code) noexcept {
@@ -114,6 +147,10 @@ fs::path WithSuffix(const fs::path& file, std::string_view suffix) {
     return result;
 }
 
+// A fresh store holding what could be read from a damaged one is built under this name (plus
+// the process id) and renamed into place once the damaged file is moved aside.
+constexpr std::string_view SalvageSuffix = ".salvage-";
+
 }  // namespace
 
 // One SQLite connection with its statements prepared once for the store's life. The store is
@@ -121,6 +158,8 @@ fs::path WithSuffix(const fs::path& file, std::string_view suffix) {
 // uncontended lock per call.
 struct PreferenceStore::Impl {
     enum class Statement { Upsert, Select, Exists, Delete, DeleteAll, Entries, Count };
+    // A store file; the in-memory fallback; an existing file opened for reading only.
+    enum class Mode { File, Memory, ReadOnly };
 
     fs::path directory;
     fs::path file;
@@ -226,10 +265,14 @@ struct PreferenceStore::Impl {
 
     // Opens `path` and makes it ready; on failure the connection is left open for the caller
     // to close (keeping a damaged file's -wal) and the code is returned.
-    int Open(const std::string& path, bool inMemory) {
+    int Open(const std::string& path, Mode mode) {
         openError.clear();
-        constexpr int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
-        int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
+        const bool inMemory = mode == Mode::Memory;
+        const int flags = mode == Mode::ReadOnly
+                              ? SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI
+                              : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+        int rc = sqlite3_open_v2(mode == Mode::ReadOnly ? ReadOnlyUri(path).c_str() : path.c_str(),
+                                 &db, flags, nullptr);
         if (rc != SQLITE_OK) {
             openError = LastError(rc);
             return rc;
@@ -243,6 +286,7 @@ struct PreferenceStore::Impl {
             return !inMemory && (code & 0xff) == SQLITE_ERROR ? SQLITE_CORRUPT : code;
         };
         if (!inMemory && (rc = QuickCheck()) != SQLITE_OK) return rc;
+        if (mode == Mode::ReadOnly) return layout(Prepare());
         if ((rc = Exec(SynchronousSql)) != SQLITE_OK) return rc;
         if ((rc = Exec(SchemaSql)) != SQLITE_OK) return layout(rc);
         if ((rc = Prepare()) != SQLITE_OK) return layout(rc);
@@ -253,10 +297,10 @@ struct PreferenceStore::Impl {
     // Open, retried while another process holds the file's locks: two processes creating the
     // store at once can get an immediate busy answer (before WAL mode is on, the engine refuses
     // to wait when waiting could deadlock). A busy answer says nothing about the file itself.
-    int OpenShared(const std::string& path) {
+    int OpenShared(const std::string& path, Mode mode = Mode::File) {
         int rc = SQLITE_OK;
         for (int attempt = 0;; ++attempt) {
-            rc = Open(path, false);
+            rc = Open(path, mode);
             const int primary = rc & 0xff;
             if ((primary != SQLITE_BUSY && primary != SQLITE_LOCKED) || attempt == OpenAttempts)
                 return rc;
@@ -317,11 +361,15 @@ struct PreferenceStore::Impl {
             OpenFallback();
             return;
         }
+        AdoptSalvage();
+        // Checked before SQLite reads the log and, at a later checkpoint, drops it.
+        const auto walDamage = FindWalDamage(WithSuffix(file, "-wal"));
         int rc = SQLITE_OK;
         if (const auto damage = HeaderDamage()) {
             openError = *damage;
             rc = SQLITE_NOTADB;
         } else if ((rc = OpenShared(file.string())) == SQLITE_OK) {
+            if (walDamage) KeepDamagedWal(*walDamage);
             return;
         }
         if (!IsDamage(rc)) {
@@ -330,27 +378,110 @@ struct PreferenceStore::Impl {
             OpenFallback();
             return;
         }
-        const std::string reason = openError;
+        std::string reason = openError;
+        if (walDamage) reason += "; its write-ahead log is damaged too: " + *walDamage;
+        // Read while the damaged file is still in place, so that a crash from here on finds it
+        // there again.
+        const Salvage salvage = db ? SalvageRows(db, &ReadRow) : Unreadable();
         Close(true);
         std::string failure;
+        const fs::path salvageFile =
+            WithSuffix(file, std::string(SalvageSuffix) + std::to_string(::getpid()));
+        const bool salvaged =
+            !salvage.entries.empty() && WriteSalvage(salvageFile, salvage, failure);
+        if (!salvage.entries.empty() && !salvaged)
+            Error("Preference store: could not keep the entries read from " + file.string() + ": " +
+                  failure);
         if (!MoveAside(failure)) {
             Error("Preference store: " + file.string() + " is damaged (" + reason +
                   ") and could not be moved aside: " + failure);
+            if (salvaged) RemoveStoreFile(salvageFile);
             OpenFallback();
             return;
         }
+        if (salvaged) {
+            fs::rename(salvageFile, file, ec);
+            if (ec)
+                Error("Preference store: could not put the recovered entries in place: " +
+                      ec.message());
+        }
         Error("Preference store: " + file.string() + " is damaged (" + reason + "); moved it to " +
-              movedAside->string() + " and started a fresh store");
-        if ((rc = Open(file.string(), false)) == SQLITE_OK) return;
+              movedAside->string() + " and started a fresh store; " +
+              Describe(salvaged || salvage.entries.empty() ? salvage : Salvage{}));
+        if ((rc = Open(file.string(), Mode::File)) == SQLITE_OK) return;
         Error("Preference store: could not start a fresh store at " + file.string() + ": " +
               openError);
         Close(true);
         OpenFallback();
     }
 
+    // Builds a complete store file at `target` holding the salvaged entries.
+    bool WriteSalvage(const fs::path& target, const Salvage& salvage, std::string& failure) {
+        RemoveStoreFile(target);
+        Impl built;
+        built.file = target;
+        int rc = built.Open(target.string(), Mode::File);
+        if (rc == SQLITE_OK && (rc = built.Exec("BEGIN;")) == SQLITE_OK) {
+            for (const auto& [key, entry] : salvage.entries) {
+                if (!built.Put(entry)) {
+                    rc = SQLITE_ERROR;
+                    built.openError = "could not write '" + key + "'";
+                    break;
+                }
+            }
+            if (rc == SQLITE_OK) rc = built.Exec("COMMIT;");
+        }
+        if (rc != SQLITE_OK) {
+            failure = built.openError;
+            built.Close(false);
+            RemoveStoreFile(target);
+            return false;
+        }
+        // Closing checkpoints the log into the file and removes it: the file stands alone.
+        built.Close(false);
+        return true;
+    }
+
+    static void RemoveStoreFile(const fs::path& target) {
+        std::error_code ec;
+        for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+            fs::remove(WithSuffix(target, suffix), ec);
+    }
+
+    // A salvage that was interrupted after the damaged file was moved aside is finished here.
+    void AdoptSalvage() {
+        std::error_code ec;
+        if (fs::exists(file, ec)) return;
+        const std::string prefix = file.filename().string() + std::string(SalvageSuffix);
+        for (const auto& entry : fs::directory_iterator(directory, ec)) {
+            const std::string name = entry.path().filename().string();
+            if (!name.starts_with(prefix) || name.find('-', prefix.size()) != std::string::npos)
+                continue;
+            fs::rename(entry.path(), file, ec);
+            if (!ec) {
+                Error("Preference store: took the entries recovered earlier from " +
+                      entry.path().string());
+                return;
+            }
+        }
+    }
+
+    // SQLite uses a damaged write-ahead log only up to the damage and later discards it; a copy
+    // is kept beside it and the loss is logged.
+    void KeepDamagedWal(const std::string& damage) {
+        const fs::path wal = WithSuffix(file, "-wal");
+        const fs::path copy = WithSuffix(wal, ".corrupt-" + Timestamp());
+        std::error_code ec;
+        fs::copy_file(wal, copy, fs::copy_options::overwrite_existing, ec);
+        Error("Preference store: the write-ahead log " + wal.string() + " is damaged (" + damage +
+              "); the writes after the damage are lost" +
+              (ec ? "; could not keep a copy: " + ec.message()
+                  : "; kept a copy as " + copy.string()));
+    }
+
     // Keeps the game running on a store that lasts only for this process.
     void OpenFallback() {
-        if (Open(":memory:", true) == SQLITE_OK) {
+        if (Open(":memory:", Mode::Memory) == SQLITE_OK) {
             Error("Preference store: preferences are kept in memory only for this run");
             return;
         }
@@ -359,7 +490,7 @@ struct PreferenceStore::Impl {
     }
 
     // Steps a write statement to its end and resets it; logs a failure naming `what`.
-    void RunWrite(sqlite3_stmt* statement, std::string_view what, std::string_view key,
+    bool RunWrite(sqlite3_stmt* statement, std::string_view what, std::string_view key,
                   bool named = true) {
         const int rc = sqlite3_step(statement);
         if (rc != SQLITE_DONE) {
@@ -370,17 +501,31 @@ struct PreferenceStore::Impl {
         }
         sqlite3_reset(statement);
         sqlite3_clear_bindings(statement);
+        return rc == SQLITE_DONE;
     }
 
     template <typename BindValue>
-    void Set(std::string_view key, PreferenceType type, BindValue bindValue) {
+    bool Set(std::string_view key, PreferenceType type, BindValue bindValue) {
         std::lock_guard lock(mutex);
-        if (!db) return;
+        if (!db) return false;
         sqlite3_stmt* statement = Get(Statement::Upsert);
-        if (!BindKey(statement, key)) return;
+        if (!BindKey(statement, key)) return false;
         sqlite3_bind_int(statement, 2, TypeCode(type));
         bindValue(statement);
-        RunWrite(statement, "write key", key);
+        return RunWrite(statement, "write key", key);
+    }
+
+    // Writes one entry as it was read.
+    bool Put(const PreferenceEntry& entry) {
+        return Set(entry.key, entry.type, [&entry](sqlite3_stmt* statement) {
+            if (const auto* text = std::get_if<std::string>(&entry.value))
+                sqlite3_bind_text64(statement, 3, Bytes(*text), text->size(), SQLITE_STATIC,
+                                    SQLITE_UTF8);
+            else if (const auto* integer = std::get_if<std::int64_t>(&entry.value))
+                sqlite3_bind_int64(statement, 3, *integer);
+            else
+                sqlite3_bind_double(statement, 3, std::get<double>(entry.value));
+        });
     }
 
     bool BindKey(sqlite3_stmt* statement, std::string_view key) {
@@ -418,6 +563,13 @@ struct PreferenceStore::Impl {
                                   : sqlite3_column_double(statement, column + 1);
                 break;
         }
+        return entry;
+    }
+
+    // Reads a (key, type, value) row; nothing for a row of an unknown type.
+    static std::optional<PreferenceEntry> ReadRow(sqlite3_stmt* statement) {
+        auto entry = ReadEntry(statement, 1);
+        if (entry) entry->key = ColumnString(statement, 0);
         return entry;
     }
 
@@ -465,22 +617,56 @@ PreferenceStore::PreferenceStore(std::filesystem::path directory, EngineLog* log
     impl_->OpenStore();
 }
 
+PreferenceStore::PreferenceStore(std::unique_ptr<Impl> impl) noexcept : impl_(std::move(impl)) {}
+
 PreferenceStore::~PreferenceStore() = default;
 
-void PreferenceStore::SetString(std::string_view key, std::string_view value) {
-    impl_->Set(key, PreferenceType::Text, [value](sqlite3_stmt* statement) {
+std::unique_ptr<PreferenceStore> PreferenceStore::OpenForReading(
+    const std::filesystem::path& directory, std::string& error, EngineLog* log) {
+    auto impl = std::make_unique<Impl>();
+    impl->log = log;
+    impl->directory = directory;
+    impl->file = directory / FileName;
+    std::error_code ec;
+    const auto size = fs::file_size(impl->file, ec);
+    if (ec) {
+        error = impl->file.string() + ": " + ec.message();
+        return nullptr;
+    }
+    // An empty file is a store nothing was written to yet; SQLite would see no table in it.
+    if (size == 0) return std::unique_ptr<PreferenceStore>(new PreferenceStore(std::move(impl)));
+    int rc = SQLITE_OK;
+    if (const auto damage = impl->HeaderDamage()) {
+        impl->openError = *damage;
+        rc = SQLITE_NOTADB;
+    } else {
+        rc = impl->OpenShared(impl->file.string(), Impl::Mode::ReadOnly);
+    }
+    if (rc != SQLITE_OK) {
+        error = impl->file.string() + (IsDamage(rc) ? " is damaged: " : ": cannot be read: ") +
+                impl->openError;
+        impl->Close(true);
+        return nullptr;
+    }
+    return std::unique_ptr<PreferenceStore>(new PreferenceStore(std::move(impl)));
+}
+
+bool PreferenceStore::SetString(std::string_view key, std::string_view value) {
+    return impl_->Set(key, PreferenceType::Text, [value](sqlite3_stmt* statement) {
         sqlite3_bind_text64(statement, 3, Bytes(value), value.size(), SQLITE_STATIC, SQLITE_UTF8);
     });
 }
 
-void PreferenceStore::SetInt(std::string_view key, std::int64_t value) {
-    impl_->Set(key, PreferenceType::Int,
-               [value](sqlite3_stmt* statement) { sqlite3_bind_int64(statement, 3, value); });
+bool PreferenceStore::SetInt(std::string_view key, std::int64_t value) {
+    return impl_->Set(key, PreferenceType::Int, [value](sqlite3_stmt* statement) {
+        sqlite3_bind_int64(statement, 3, value);
+    });
 }
 
-void PreferenceStore::SetFloat(std::string_view key, double value) {
-    impl_->Set(key, PreferenceType::Float,
-               [value](sqlite3_stmt* statement) { sqlite3_bind_double(statement, 3, value); });
+bool PreferenceStore::SetFloat(std::string_view key, double value) {
+    return impl_->Set(key, PreferenceType::Float, [value](sqlite3_stmt* statement) {
+        sqlite3_bind_double(statement, 3, value);
+    });
 }
 
 std::string PreferenceStore::GetString(std::string_view key, std::string_view defaultValue) const {
@@ -544,15 +730,8 @@ std::vector<PreferenceEntry> PreferenceStore::Entries() const {
     if (!impl_->db) return entries;
     sqlite3_stmt* statement = impl_->Get(Impl::Statement::Entries);
     int rc = SQLITE_ROW;
-    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
-        auto entry = Impl::ReadEntry(statement, 1);
-        if (!entry) continue;
-        const auto* key = sqlite3_column_text(statement, 0);
-        const int size = sqlite3_column_bytes(statement, 0);
-        entry->key.assign(key ? reinterpret_cast<const char*>(key) : "",
-                          static_cast<std::size_t>(size));
-        entries.push_back(std::move(*entry));
-    }
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW)
+        if (auto entry = Impl::ReadRow(statement)) entries.push_back(std::move(*entry));
     if (rc != SQLITE_DONE)
         impl_->Error("Preference store: could not list entries: " + impl_->LastError(rc));
     sqlite3_reset(statement);

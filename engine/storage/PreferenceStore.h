@@ -1,7 +1,8 @@
 #pragma once
 // The per-installation key-value store of texts, integers and floats. Backed by SQLite in WAL
 // mode: a write that has returned survives a crash of the process; Save() is a checkpoint.
-// A damaged store file is moved aside (renamed with a timestamp) and a fresh one is started.
+// A damaged store file is moved aside (renamed with a timestamp) and a fresh one is started with
+// every entry that could still be read from it.
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -23,26 +24,35 @@ struct PreferenceEntry {
     std::string key;
     PreferenceType type = PreferenceType::Text;
     std::variant<std::string, std::int64_t, double> value;
-    // The value as text: texts as they stand, integers in decimal, floats in shortest round-trip form.
+    // The value as text: texts as they stand, integers in decimal, floats in shortest round-trip
+    // form.
     [[nodiscard]] std::string ValueText() const;
 };
 
 class PreferenceStore {
-public:
+  public:
     static constexpr const char* FileName = "preferences.db";
 
     // Opens (creating when needed) `directory`/preferences.db. Errors go to `log` when given.
     explicit PreferenceStore(std::filesystem::path directory, EngineLog* log = nullptr);
+    // Opens an existing store for reading only: nothing is created, moved or written, a damaged
+    // file included. Null, with `error` naming the file and the reason, when it cannot be read.
+    // A zero-length file reads as an empty store.
+    [[nodiscard]] static std::unique_ptr<PreferenceStore> OpenForReading(
+        const std::filesystem::path& directory, std::string& error, EngineLog* log = nullptr);
     ~PreferenceStore();
     PreferenceStore(const PreferenceStore&) = delete;
     PreferenceStore& operator=(const PreferenceStore&) = delete;
 
-    void SetString(std::string_view key, std::string_view value);
-    void SetInt(std::string_view key, std::int64_t value);
-    void SetFloat(std::string_view key, double value);
+    // True when the value was written; a failure (disk full, file size limit, I/O error) is
+    // logged and leaves the key as it was.
+    bool SetString(std::string_view key, std::string_view value);
+    bool SetInt(std::string_view key, std::int64_t value);
+    bool SetFloat(std::string_view key, double value);
 
     // Missing keys and keys of another type give `defaultValue`.
-    [[nodiscard]] std::string GetString(std::string_view key, std::string_view defaultValue = {}) const;
+    [[nodiscard]] std::string GetString(std::string_view key,
+                                        std::string_view defaultValue = {}) const;
     [[nodiscard]] std::int64_t GetInt(std::string_view key, std::int64_t defaultValue = 0) const;
     [[nodiscard]] double GetFloat(std::string_view key, double defaultValue = 0.0) const;
     [[nodiscard]] std::optional<PreferenceEntry> Get(std::string_view key) const;
@@ -59,8 +69,9 @@ public:
     // The file a damaged store was moved to at open, when that happened.
     [[nodiscard]] const std::optional<std::filesystem::path>& MovedAsideFile() const noexcept;
 
-private:
+  private:
     struct Impl;
+    explicit PreferenceStore(std::unique_ptr<Impl> impl) noexcept;
     std::unique_ptr<Impl> impl_;
 };
 

@@ -58,6 +58,11 @@ bool PosixFileSystem::IsDirectory(const std::string& path) {
     return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+bool PosixFileSystem::IsSymbolicLink(const std::string& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
 bool PosixFileSystem::IsEmptyDirectory(const std::string& path) {
     DIR* dir = ::opendir(path.c_str());
     if (dir == nullptr) return false;
@@ -111,7 +116,8 @@ std::optional<std::string> PosixFileSystem::ReadFile(const std::string& path) {
 }
 
 void PosixFileSystem::WriteFile(const std::string& path, std::string_view data) {
-    Descriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    Descriptor fd(
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644));
     if (fd.Get() < 0) ThrowErrno(errno, "Cannot create", path);
     std::size_t written = 0;
     while (written < data.size()) {

@@ -20,11 +20,14 @@ class IFileSystem {
 
     [[nodiscard]] virtual bool IsFile(const std::string& path) = 0;
     [[nodiscard]] virtual bool IsDirectory(const std::string& path) = 0;
+    // A symbolic link itself (not followed), whatever it points to.
+    [[nodiscard]] virtual bool IsSymbolicLink(const std::string& path) = 0;
     // A directory without entries.
     [[nodiscard]] virtual bool IsEmptyDirectory(const std::string& path) = 0;
     // The file's bytes; nullopt when there is no regular file at `path`.
     [[nodiscard]] virtual std::optional<std::string> ReadFile(const std::string& path) = 0;
-    // Creates or truncates the file and writes `data`.
+    // Creates or truncates the file and writes `data`; a symbolic link at `path` is not written
+    // through (ELOOP).
     virtual void WriteFile(const std::string& path, std::string_view data) = 0;
     virtual void CreateDirectories(const std::string& path) = 0;
     // Renames `from` to `to`, replacing a file at `to`.
@@ -59,6 +62,7 @@ class PosixFileSystem final : public IFileSystem {
   public:
     [[nodiscard]] bool IsFile(const std::string& path) override;
     [[nodiscard]] bool IsDirectory(const std::string& path) override;
+    [[nodiscard]] bool IsSymbolicLink(const std::string& path) override;
     [[nodiscard]] bool IsEmptyDirectory(const std::string& path) override;
     [[nodiscard]] std::optional<std::string> ReadFile(const std::string& path) override;
     void WriteFile(const std::string& path, std::string_view data) override;

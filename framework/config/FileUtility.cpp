@@ -67,6 +67,9 @@ bool WriteBytes(std::string_view relativePath, std::string_view data, TargetDire
     const std::string temporary = path + ".tmp";
     return Swallowing([&] {
         if (!files.IsDirectory(parent)) files.CreateDirectories(parent);
+        // A leftover temporary, or a link planted in its place, goes first: it is never written
+        // through.
+        files.RemoveFile(temporary);
         try {
             files.WriteFile(temporary, data);
             files.Rename(temporary, path);

@@ -69,7 +69,9 @@ std::string Database::DoRead(std::string_view store, std::string_view key,
 }
 
 void Database::DoWrite(std::string_view store, std::string_view key, std::string_view text) {
-    GetEngine().Prefs().SetString(FullKey(store, key), text);
+    const std::string fullKey = FullKey(store, key);
+    if (!GetEngine().Prefs().SetString(fullKey, text))
+        GetEngine().Log().Error("Stored value under \"" + fullKey + "\" could not be written");
 }
 
 void Database::DoReadAsync(std::string_view store, std::string_view key,

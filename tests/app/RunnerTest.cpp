@@ -3,11 +3,14 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "tests/support/EngineFixture.h"
 #include "tests/support/RunZoofold.h"
@@ -74,6 +77,57 @@ TEST_F(RunnerTest, BadOptionsAreRefused) {
     EXPECT_NE(version.out.find("zoofold "), std::string::npos);
     auto prefs = RunZoofold("prefs --data-dir '" + (dir.Path() / "empty").string() + "'");
     EXPECT_EQ(prefs.status, 1);
+}
+
+// The read-out never changes the store: a store it cannot read stops it with the file and the
+// reason, and leaves every file as it was.
+TEST_F(RunnerTest, PrefsReportsAStoreItCannotReadAndChangesNothing) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::filesystem::path& store)> make;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"text in place of the store",
+         [](const std::filesystem::path& store) {
+             std::ofstream(store) << "this is not a database, just text";
+         },
+         "is damaged"},
+        {"a directory in place of the store",
+         [](const std::filesystem::path& store) { std::filesystem::create_directory(store); },
+         "preferences.db"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing_support::TempDir data{"zoofold-prefs-readout"};
+        const auto store = data.Path() / "preferences.db";
+        c.make(store);
+        const auto listing = [&] {
+            std::vector<std::string> names;
+            for (const auto& e : std::filesystem::directory_iterator(data.Path()))
+                names.push_back(e.path().filename().string());
+            std::sort(names.begin(), names.end());
+            return names;
+        };
+        const auto before = listing();
+        auto prefs = RunZoofold("prefs --data-dir '" + data.Path().string() + "'");
+        EXPECT_EQ(prefs.status, 1) << prefs.out;
+        EXPECT_NE(prefs.out.find(store.string()), std::string::npos) << prefs.out;
+        EXPECT_NE(prefs.out.find(c.reason), std::string::npos) << prefs.out;
+        EXPECT_EQ(listing(), before);
+    }
+    std::ofstream(dir.Path() / "preferences.db") << "this is not a database, just text";
+    RunZoofold("prefs " + DirArg());
+    std::ifstream in(dir.Path() / "preferences.db");
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}),
+              "this is not a database, just text");
+}
+
+// Over a file-size limit the store's writes fail and are reported; the game runs on.
+TEST_F(RunnerTest, FileSizeLimitIsReportedInsteadOfEndingTheGame) {
+    auto run = testing_support::RunZoofoldWith("ulimit -f 0;", "--headless --frames 30 " + DataArg());
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_NE(run.out.find("Preference store: could not open"), std::string::npos) << run.out;
 }
 
 TEST_F(RunnerTest, DamagedStoreIsMovedAsideAndTheGameStillRuns) {

@@ -8,7 +8,10 @@
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "assets/cache/AssetsUtility.h"
@@ -59,6 +62,10 @@ TEST_F(CacheTest, AFileCountsAsCachedOnlyWithItsMetadata) {
     Put("AssetBundles/maps/hd");
     EXPECT_FALSE(Cache::ContainsFile("AssetBundles/maps/hd"));
     EXPECT_FALSE(Cache::IsCachedVersionUpToDate("AssetBundles/maps/hd", 1));
+    // Metadata whose file is gone is no cached file either.
+    Put("AssetBundles/maps/sd.meta", R"({"fileVersion":1,"mimeType":null,"fileExtension":""})");
+    EXPECT_FALSE(Cache::ContainsFile("AssetBundles/maps/sd"));
+    EXPECT_FALSE(Cache::IsCachedVersionUpToDate("AssetBundles/maps/sd", 1));
     Cache::CreateFileMeta("AssetBundles/maps/hd", 3, std::string("application/octet-stream"), "");
     EXPECT_EQ(ReadFileText(DataDir() / "AssetBundles/maps/hd.meta"),
               R"({"fileVersion":3,"mimeType":"application/octet-stream","fileExtension":""})");
@@ -187,6 +194,151 @@ TEST_F(CacheTest, MovingNeedsBothTheFileAndItsMetadata) {
     EXPECT_TRUE(Cache::ContainsFile("AssetBundles/maps/sd"));
     EXPECT_FALSE(There("AssetBundles/v2/old.bundle.meta"));
     EXPECT_EQ(Cache::LoadFileMeta("AssetBundles/maps/sd.meta")->fileVersion, 5u);
+}
+
+// A move that cannot finish leaves the source cached as it was and the destination untouched.
+TEST_F(CacheTest, AMoveThatCannotFinishMovesNeitherTheFileNorItsMetadata) {
+    struct Case {
+        const char* name;
+        std::string destination;
+        // What occupies the destination before the move.
+        std::vector<std::pair<std::string, std::string>> occupants;
+    };
+    const std::string longName(252, 'n');  // fits; with ".meta" it does not
+    const std::vector<Case> cases = {
+        {"the file's place is taken", "AssetBundles/taken", {{"AssetBundles/taken", "occupant"}}},
+        {"the metadata's place is taken",
+         "AssetBundles/taken",
+         {{"AssetBundles/taken.meta", R"({"fileVersion":1})"}}},
+        {"both places are taken",
+         "AssetBundles/taken",
+         {{"AssetBundles/taken", "occupant"}, {"AssetBundles/taken.meta", R"({"fileVersion":1})"}}},
+        {"the metadata's name is too long", "AssetBundles/" + longName, {}},
+        {"the file's name is too long", "AssetBundles/" + std::string(300, 'n'), {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::error_code ignored;
+        fs::remove_all(DataDir() / "AssetBundles", ignored);
+        PutCached("AssetBundles/source", 4);
+        for (const auto& [path, content] : c.occupants) Put(path, content);
+        bool moved = true;
+        EXPECT_NO_THROW(moved = Cache::MoveFile("AssetBundles/source", c.destination));
+        EXPECT_FALSE(moved);
+        EXPECT_TRUE(Cache::ContainsFile("AssetBundles/source"));
+        EXPECT_EQ(Cache::LoadFileMeta("AssetBundles/source.meta")->fileVersion, 4u);
+        for (const auto& [path, content] : c.occupants)
+            EXPECT_EQ(ReadFileText(DataDir() / path), content) << path;
+        std::size_t files = 0;
+        for (const auto& entry : fs::recursive_directory_iterator(DataDir() / "AssetBundles"))
+            files += entry.is_regular_file() ? 1 : 0;
+        EXPECT_EQ(files, 2 + c.occupants.size()) << "nothing moved, nothing left behind";
+    }
+    PutCached("AssetBundles/free", 2);
+    EXPECT_TRUE(Cache::MoveFile("AssetBundles/free", "AssetBundles/" + longName.substr(5)));
+}
+
+// Every file below `root`, with its bytes; links are listed by their target.
+std::map<std::string, std::string> TreeOf(const fs::path& root) {
+    std::map<std::string, std::string> tree;
+    if (!fs::exists(root)) return tree;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        const std::string name = fs::relative(entry.path(), root).string();
+        if (entry.is_symlink())
+            tree[name] = "-> " + fs::read_symlink(entry.path()).string();
+        else if (entry.is_regular_file())
+            tree[name] = ReadFileText(entry.path());
+        else
+            tree[name + "/"] = "";
+    }
+    return tree;
+}
+
+// Symbolic links planted inside the cache never let an operation act outside it.
+TEST_F(CacheTest, PlantedLinksNeverLetAnOperationActOutsideTheCache) {
+    const fs::path outside = DataDir().parent_path() / (DataDir().filename().string() + "-outside");
+    const std::string victimMeta = R"({"fileVersion":1,"mimeType":null,"fileExtension":""})";
+    Config config(PropertyTree::Parse(R"({"CoreAssets":{"resources":[]}})"));
+    const auto node = config.GetDeserializedPropertyTree<AssetsConfigNode>("CoreAssets");
+    const auto later = std::chrono::system_clock::now() + std::chrono::hours(24 * 365);
+    enum class Link { MetaTemporary, BundleDirectory, TemporaryDirectory };
+    struct Case {
+        const char* name;
+        Link link;
+        std::function<void(CacheTest&)> run;
+    };
+    const auto createMeta = [](std::string path) {
+        return [path](CacheTest&) {
+            try {
+                Cache::CreateFileMeta(path, 2, std::nullopt, "");
+            } catch (const InvalidOperationError&) {
+            }
+        };
+    };
+    const std::vector<Case> cases = {
+        {"CreateFileMeta through a linked X.meta.tmp", Link::MetaTemporary,
+         createMeta("AssetBundles/X")},
+        {"CreateFileMeta below a directory link", Link::BundleDirectory,
+         createMeta("AssetBundles/linked/victim")},
+        {"CreateFileMeta below a linked Temp", Link::TemporaryDirectory, createMeta("Temp/victim")},
+        {"DeleteFile below a directory link", Link::BundleDirectory,
+         [](CacheTest&) { Cache::DeleteFile("AssetBundles/linked/victim", true); }},
+        {"DeleteFile below a linked Temp", Link::TemporaryDirectory,
+         [](CacheTest&) { Cache::DeleteFile("Temp/victim", false); }},
+        {"MoveFile from below a directory link", Link::BundleDirectory,
+         [](CacheTest&) { Cache::MoveFile("AssetBundles/linked/victim", "AssetBundles/taken"); }},
+        {"MoveFile from below a linked Temp", Link::TemporaryDirectory,
+         [](CacheTest&) { Cache::MoveFile("Temp/victim", "AssetBundles/taken"); }},
+        {"MoveFile to below a directory link", Link::BundleDirectory,
+         [](CacheTest&) { Cache::MoveFile("AssetBundles/own", "AssetBundles/linked/new"); }},
+        {"MoveFile to below a linked Temp", Link::TemporaryDirectory,
+         [](CacheTest&) { Cache::MoveFile("AssetBundles/own", "Temp/new"); }},
+        {"CleanUp of a listing through a directory link", Link::BundleDirectory,
+         [&](CacheTest&) { Cache::CleanUp(*node, later); }},
+        {"CleanUp of a linked Temp", Link::TemporaryDirectory,
+         [&](CacheTest&) { Cache::CleanUp(*node, later); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::error_code ignored;
+        for (const char* directory : {"AssetBundles", "Temp"})
+            fs::remove_all(DataDir() / directory, ignored);
+        fs::remove_all(outside, ignored);
+        WriteFileText(outside / "victim", "outside");
+        WriteFileText(outside / "victim.meta", victimMeta);
+        PutCached("AssetBundles/own", 1);
+        switch (c.link) {
+            case Link::MetaTemporary:
+                Put("AssetBundles/X");
+                fs::create_symlink(outside / "victim", DataDir() / "AssetBundles/X.meta.tmp");
+                break;
+            case Link::BundleDirectory:
+                fs::create_directory_symlink(outside, DataDir() / "AssetBundles/linked");
+                // Metadata that lists a file below the link, for the clean-up.
+                Put("AssetBundles/linked.meta",
+                    R"({"fileVersion":1,"mimeType":null,"fileExtension":"/victim"})");
+                break;
+            case Link::TemporaryDirectory:
+                fs::create_directory_symlink(outside, DataDir() / "Temp");
+                break;
+        }
+        const auto before = TreeOf(outside);
+        c.run(*this);
+        EXPECT_EQ(TreeOf(outside), before);
+        if (c.link == Link::MetaTemporary) {
+            // The metadata is written in the cache, and the link is gone.
+            EXPECT_TRUE(Cache::ContainsFile("AssetBundles/X"));
+            EXPECT_FALSE(fs::is_symlink(DataDir() / "AssetBundles/X.meta.tmp"));
+        } else {
+            EXPECT_TRUE(LogHas(LogLevel::Error, "Refused cache path"));
+        }
+        if (std::string_view(c.name).starts_with("MoveFile")) {
+            EXPECT_TRUE(Cache::ContainsFile("AssetBundles/own"));
+            EXPECT_FALSE(There("AssetBundles/taken"));
+        }
+    }
+    std::error_code ignored;
+    fs::remove_all(outside, ignored);
 }
 
 TEST_F(CacheTest, ListsCachedFilesFromTheirMetadata) {

@@ -21,6 +21,7 @@
 #include <functional>
 #include <iterator>
 #include <limits>
+#include <map>
 #include <random>
 #include <regex>
 #include <string>
@@ -807,26 +808,31 @@ TEST_F(PreferenceStoreTest, FailedWritesAreLoggedAndTheStoreKeepsWorking) {
             store.Save();
 
             vfs.FailWrites(c.code);
-            EXPECT_NO_THROW(store.SetInt("during", 2));
-            EXPECT_NO_THROW(store.SetString("doomed", "replaced"));
+            bool written = true;
+            EXPECT_NO_THROW(written = store.SetInt("during", 2));
+            EXPECT_FALSE(written);
+            EXPECT_NO_THROW(written = store.SetString("doomed", "replaced"));
+            EXPECT_FALSE(written);
+            EXPECT_FALSE(store.SetFloat("during.float", 0.5));
             EXPECT_NO_THROW(store.DeleteKey("before"));
             EXPECT_NO_THROW(store.DeleteAll());
             const auto errors = ErrorMessages();
-            ASSERT_EQ(errors.size(), 4u);
+            ASSERT_EQ(errors.size(), 5u);
             EXPECT_NE(errors[0].find("'during'"), std::string::npos) << errors[0];
             EXPECT_NE(errors[0].find(c.logged), std::string::npos) << errors[0];
             EXPECT_NE(errors[1].find("'doomed'"), std::string::npos) << errors[1];
-            EXPECT_NE(errors[2].find("'before'"), std::string::npos) << errors[2];
-            EXPECT_NE(errors[3].find("delete all keys"), std::string::npos) << errors[3];
+            EXPECT_NE(errors[2].find("'during.float'"), std::string::npos) << errors[2];
+            EXPECT_NE(errors[3].find("'before'"), std::string::npos) << errors[3];
+            EXPECT_NE(errors[4].find("delete all keys"), std::string::npos) << errors[4];
             // Failed writes changed nothing; reads still work.
             EXPECT_FALSE(store.HasKey("during"));
             EXPECT_EQ(store.GetInt("before"), 1);
             EXPECT_EQ(store.GetString("doomed"), "kept");
 
             vfs.FailWrites(0);
-            store.SetInt("after", 3);
+            EXPECT_TRUE(store.SetInt("after", 3));
             EXPECT_EQ(store.GetInt("after"), 3);
-            EXPECT_EQ(ErrorMessages().size(), 4u);
+            EXPECT_EQ(ErrorMessages().size(), 5u);
         }
         PreferenceStore reopened(storeDir, &log);
         EXPECT_FALSE(reopened.MovedAsideFile().has_value());
@@ -834,7 +840,7 @@ TEST_F(PreferenceStoreTest, FailedWritesAreLoggedAndTheStoreKeepsWorking) {
         EXPECT_EQ(reopened.GetString("doomed"), "kept");
         EXPECT_EQ(reopened.GetInt("after"), 3);
         EXPECT_FALSE(reopened.HasKey("during"));
-        EXPECT_EQ(ErrorMessages().size(), 4u);
+        EXPECT_EQ(ErrorMessages().size(), 5u);
     }
 }
 
@@ -872,11 +878,11 @@ TEST_F(PreferenceStoreTest, FileSizeLimitMakesWritesFailWithoutStoppingTheGame) 
         // Every byte past the current files is refused.
         limited.rlim_cur = static_cast<rlim_t>(std::max(mainSize, walSize));
         if (::setrlimit(RLIMIT_FSIZE, &limited) != 0) return 11;
-        store.SetString("huge", std::string(1 << 20, 'x'));
+        const bool written = store.SetString("huge", std::string(1 << 20, 'x'));
         const bool logged =
             childLog.Count(LogLevel::Error) == 1 && childLog.Contains(LogLevel::Error, "'huge'");
         if (::setrlimit(RLIMIT_FSIZE, &original) != 0) return 12;
-        if (!logged) return 13;
+        if (!logged || written) return 13;
         if (store.HasKey("huge") || store.GetInt("before") != 1) return 14;
         store.SetInt("after", 2);
         return childLog.Count(LogLevel::Error) == 1 ? 0 : 15;
@@ -888,6 +894,284 @@ TEST_F(PreferenceStoreTest, FileSizeLimitMakesWritesFailWithoutStoppingTheGame) 
     EXPECT_EQ(store.GetInt("after"), 2);
     EXPECT_FALSE(store.HasKey("huge"));
     EXPECT_TRUE(ErrorMessages().empty());
+}
+
+// Every file of a directory with its bytes.
+std::map<std::string, std::string> Snapshot(const fs::path& directory) {
+    std::map<std::string, std::string> files;
+    for (const auto& file : fs::directory_iterator(directory))
+        files[file.path().filename().string()] = ReadBytes(file.path());
+    return files;
+}
+
+// Names the files that differ instead of printing their bytes.
+::testing::AssertionResult SameFiles(const std::map<std::string, std::string>& actual,
+                                     const std::map<std::string, std::string>& expected) {
+    std::string differences;
+    for (const auto& [name, bytes] : actual)
+        if (!expected.contains(name))
+            differences += " added " + name;
+        else if (expected.at(name) != bytes)
+            differences += " changed " + name;
+    for (const auto& [name, bytes] : expected)
+        if (!actual.contains(name)) differences += " removed " + name;
+    if (differences.empty()) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << differences;
+}
+
+constexpr std::size_t PageSize = 4096;
+
+// Overwrites page `index` (0-based) of a database file with bytes that are no page.
+void GarblePage(std::string& bytes, std::size_t index) {
+    for (std::size_t i = 0; i < PageSize; ++i)
+        bytes[index * PageSize + i] = static_cast<char>(0xA5 ^ (i * 31));
+}
+
+std::string SalvageKey(int i) {
+    std::string key = std::to_string(i);
+    return "key" + std::string(4 - key.size(), '0') + key;
+}
+
+Value SalvageValue(int i) {
+    switch (i % 3) {
+        case 0:
+            return std::string(400, static_cast<char>('a' + i % 26));
+        case 1:
+            return std::int64_t{i} * -7919;
+        default:
+            return i / 8.0;
+    }
+}
+
+TEST_F(PreferenceStoreTest, DamagedStoreKeepsEveryEntryOffTheBadPages) {
+    constexpr int Count = 400;
+    {
+        PreferenceStore store(dir, &log);
+        for (int i = 0; i < Count; ++i) SetValue(store, SalvageKey(i), SalvageValue(i));
+    }
+    const std::string valid = ReadBytes(StoreFile());
+    ASSERT_EQ(valid.size() % PageSize, 0u);
+    const std::size_t pages = valid.size() / PageSize;
+    ASSERT_GE(pages, 15u);
+    // Page 1 holds the schema and page 2 the table's root; the pages after it are leaves. The
+    // smallest and the largest key are never dividers, so their pages are the outer leaves.
+    const auto pageHolding = [&](const std::string& key) { return valid.find(key) / PageSize; };
+    const std::vector<std::vector<std::size_t>> badPages = {
+        {pages / 2},
+        {3, pages / 2, pages - 2},
+        {pageHolding(SalvageKey(0)), pages / 2},
+        {pages / 2, pageHolding(SalvageKey(Count - 1))},
+    };
+    for (const auto& bad : badPages) {
+        SCOPED_TRACE(::testing::PrintToString(bad));
+        log.Clear();
+        std::string bytes = valid;
+        for (const std::size_t page : bad) GarblePage(bytes, page);
+        for (const auto& file : fs::directory_iterator(dir)) fs::remove(file.path());
+        WriteBytes(StoreFile(), bytes);
+
+        PreferenceStore store(dir, &log);
+        ASSERT_TRUE(store.MovedAsideFile().has_value());
+        EXPECT_TRUE(SameBytes(ReadBytes(*store.MovedAsideFile()), bytes));
+        // The lost keys, as runs of consecutive keys.
+        std::vector<std::pair<int, int>> runs;
+        int recovered = 0;
+        for (int i = 0; i < Count; ++i) {
+            const auto entry = store.Get(SalvageKey(i));
+            if (entry) {
+                ++recovered;
+                EXPECT_TRUE(SameValue(entry->value, SalvageValue(i))) << SalvageKey(i);
+            } else if (!runs.empty() && runs.back().second == i - 1) {
+                runs.back().second = i;
+            } else {
+                runs.emplace_back(i, i);
+            }
+        }
+        // Each bad page costs one run of keys, fewer than a page can hold.
+        ASSERT_EQ(runs.size(), bad.size()) << ::testing::PrintToString(runs);
+        for (const auto& [first, last] : runs) EXPECT_LT(last - first + 1, 60);
+        EXPECT_EQ(store.Entries().size(), static_cast<std::size_t>(recovered));
+        const auto errors = ErrorMessages();
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors[0].find("recovered " + std::to_string(recovered) + " entries"),
+                  std::string::npos)
+            << errors[0];
+        // The log names the keys around each gap.
+        std::string gaps;
+        for (const auto& [first, last] : runs) {
+            std::string gap;
+            if (first > 0) gap += "after '" + SalvageKey(first - 1) + "'";
+            if (first > 0 && last + 1 < Count) gap += " and ";
+            if (last + 1 < Count) gap += "before '" + SalvageKey(last + 1) + "'";
+            gaps += (gaps.empty() ? "the entries " : ", ") + gap;
+        }
+        EXPECT_NE(errors[0].find(gaps + " could not be read"), std::string::npos) << errors[0];
+
+        // The recovered store is the store from now on: a real file, and no build file left.
+        EXPECT_TRUE(store.SetString("after", "salvage"));
+        for (const auto& file : fs::directory_iterator(dir))
+            EXPECT_EQ(file.path().filename().string().find(".salvage-"), std::string::npos);
+        PreferenceStore reopened(dir, &log);
+        EXPECT_FALSE(reopened.MovedAsideFile().has_value());
+        EXPECT_EQ(reopened.Entries().size(), static_cast<std::size_t>(recovered) + 1);
+    }
+}
+
+TEST_F(PreferenceStoreTest, RecoveredEntriesLeftBesideAMissingStoreAreTakenUp) {
+    // A crash after the damaged file was moved aside and before the recovered store took its
+    // place leaves the recovered store under its build name.
+    {
+        PreferenceStore built(dir / "build", &log);
+        built.SetInt("coins", 7);
+    }
+    fs::rename(dir / "build" / PreferenceStore::FileName, StoreFile().string() + ".salvage-4242");
+    PreferenceStore store(dir, &log);
+    EXPECT_EQ(store.GetInt("coins"), 7);
+    EXPECT_FALSE(fs::exists(StoreFile().string() + ".salvage-4242"));
+    EXPECT_FALSE(store.MovedAsideFile().has_value());
+}
+
+// A store whose last `count` writes sit in its write-ahead log: the writer ends without closing.
+void WriteWithoutCheckpoint(const fs::path& directory, int count) {
+    const pid_t child = Fork([&] {
+        PreferenceStore store(directory);
+        for (int i = 0; i < count; ++i) store.SetString("wal." + std::to_string(i), "value");
+        ::_exit(0);  // with the store open: closing would checkpoint the log away
+        return 1;
+    });
+    ASSERT_GT(child, 0);
+    ASSERT_EQ(WaitExitCode(child), 0);
+}
+
+struct WalDamageCase {
+    const char* name;
+    // Damages the log, whose frames are 24 header bytes and a page each after a 32-byte header.
+    std::function<void(std::string& wal, std::size_t frames)> damage;
+    bool logged;
+};
+
+TEST_F(PreferenceStoreTest, DamagedWriteAheadLogIsLoggedAndKept) {
+    constexpr std::size_t Frame = 24 + PageSize;
+    const std::vector<WalDamageCase> cases = {
+        {"a frame with committed frames after it",
+         [](std::string& wal, std::size_t) { wal[32 + 2 * Frame + 24 + 100] ^= 0x5a; }, true},
+        {"a garbled header", [](std::string& wal, std::size_t) { wal.replace(0, 8, "garbage!"); },
+         true},
+        {"cut inside its header", [](std::string& wal, std::size_t) { wal.resize(20); }, true},
+        // What a crash in the middle of the last write leaves: no returned write is in it.
+        {"the last frame torn",
+         [](std::string& wal, std::size_t frames) {
+             wal[32 + (frames - 1) * Frame + 24 + 100] ^= 0x5a;
+         },
+         false},
+        {"a last frame cut short",
+         [](std::string& wal, std::size_t) { wal.resize(wal.size() - 1000); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.Clear();
+        const fs::path storeDir = dir / c.name;
+        WriteWithoutCheckpoint(storeDir, 12);
+        const fs::path walFile = storeDir / (std::string(PreferenceStore::FileName) + "-wal");
+        std::string wal = ReadBytes(walFile);
+        const std::size_t frames = (wal.size() - 32) / Frame;
+        ASSERT_GE(frames, 6u);
+        c.damage(wal, frames);
+        WriteBytes(walFile, wal);
+
+        PreferenceStore store(storeDir, &log);
+        EXPECT_FALSE(store.MovedAsideFile().has_value());
+        const auto errors = ErrorMessages();
+        if (!c.logged) {
+            EXPECT_TRUE(errors.empty()) << errors.front();
+            EXPECT_TRUE(store.HasKey("wal.0"));
+            continue;
+        }
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors[0].find("write-ahead log " + walFile.string() + " is damaged"),
+                  std::string::npos)
+            << errors[0];
+        // The damaged log is kept as it was before the store used it.
+        bool kept = false;
+        for (const auto& file : fs::directory_iterator(storeDir))
+            if (file.path().filename().string().starts_with("preferences.db-wal.corrupt-"))
+                kept = SameBytes(ReadBytes(file.path()), wal);
+        EXPECT_TRUE(kept);
+        EXPECT_NE(errors[0].find("kept a copy as " + storeDir.string()), std::string::npos)
+            << errors[0];
+    }
+}
+
+struct ReadOnlyCase {
+    const char* name;
+    // Makes the store in `directory`.
+    std::function<void(const fs::path& directory)> make;
+    // Empty: the store reads, with `entries` entries. Otherwise a fragment of the error.
+    std::string error;
+    std::size_t entries = 0;
+};
+
+TEST_F(PreferenceStoreTest, ReadingNeverChangesTheStore) {
+    const std::string valid = MakeValidStoreBytes(40);
+    const auto file = [](const fs::path& d) { return d / PreferenceStore::FileName; };
+    const std::vector<ReadOnlyCase> cases = {
+        {"a store with writes in its log", [&](const fs::path& d) { WriteWithoutCheckpoint(d, 5); },
+         "", 5},
+        {"a damaged store",
+         [&](const fs::path& d) {
+             std::string bytes = valid;
+             GarblePage(bytes, 2);
+             WriteBytes(file(d), bytes);
+         },
+         "is damaged"},
+        {"a damaged store with a log beside it",
+         [&](const fs::path& d) {
+             WriteBytes(file(d), valid.substr(0, 2 * PageSize));
+             WriteBytes(file(d).string() + "-wal", "wal bytes");
+         },
+         "is damaged"},
+        {"a text file", [&](const fs::path& d) { WriteBytes(file(d), "theme=dark\n"); },
+         "is damaged"},
+        {"another table layout",
+         [&](const fs::path& d) {
+             sqlite3* db = nullptr;
+             sqlite3_open(file(d).c_str(), &db);
+             sqlite3_exec(db, "CREATE TABLE preferences(name TEXT);", nullptr, nullptr, nullptr);
+             sqlite3_close(db);
+         },
+         "is damaged"},
+        {"a zero-length file", [&](const fs::path& d) { WriteBytes(file(d), ""); }, "", 0},
+        {"no store", [](const fs::path&) {}, "No such file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.Clear();
+        const fs::path storeDir = dir / c.name;
+        fs::create_directories(storeDir);
+        c.make(storeDir);
+        auto before = Snapshot(storeDir);
+        // Beside a log, SQLite keeps the log's index in the -shm file (derived data, rebuilt
+        // whenever it is missing or stale); the store is the file and its log.
+        const bool logged = before.contains("preferences.db-wal");
+        if (logged) before.erase("preferences.db-shm");
+        {
+            std::string error;
+            const auto store = PreferenceStore::OpenForReading(storeDir, error, &log);
+            if (c.error.empty()) {
+                ASSERT_TRUE(store) << error;
+                EXPECT_EQ(store->Entries().size(), c.entries);
+                EXPECT_FALSE(store->MovedAsideFile().has_value());
+            } else {
+                EXPECT_FALSE(store);
+                EXPECT_NE(error.find(file(storeDir).string()), std::string::npos) << error;
+                EXPECT_NE(error.find(c.error), std::string::npos) << error;
+            }
+        }
+        auto after = Snapshot(storeDir);
+        if (logged) after.erase("preferences.db-shm");
+        EXPECT_TRUE(SameFiles(after, before));
+        EXPECT_TRUE(ErrorMessages().empty());
+    }
 }
 
 }  // namespace

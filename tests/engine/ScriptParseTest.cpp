@@ -40,6 +40,9 @@ TEST(ScriptParseTest, BadLinesReportFileLineAndWhatWasWrong) {
         {"pointer move 1 2 3", "t.txt:1: pointer move needs X and Y"},
         {"pointer down 1 y", "t.txt:1: pointer down needs numbers, got '1 y'"},
         {"pointer move nan 4", "t.txt:1: pointer move needs numbers, got 'nan 4'"},
+        // Finite as a double, beyond the range of the float a position is kept in.
+        {"pointer down 1e39 0", "t.txt:1: pointer down needs numbers, got '1e39 0'"},
+        {"pointer move 0 -3.5e38", "t.txt:1: pointer move needs numbers, got '0 -3.5e38'"},
         {"pointer up 3 4", "t.txt:1: pointer up takes no position"},
         {"focus maybe", "t.txt:1: focus needs on or off, got 'maybe'"},
         {"focus", "t.txt:1: focus needs on or off, got ''"},

@@ -36,6 +36,7 @@ class FaultyFileSystem final : public tessary::IFileSystem {
 
     bool IsFile(const std::string& path) override { return real_.IsFile(path); }
     bool IsDirectory(const std::string& path) override { return real_.IsDirectory(path); }
+    bool IsSymbolicLink(const std::string& path) override { return real_.IsSymbolicLink(path); }
     bool IsEmptyDirectory(const std::string& path) override { return real_.IsEmptyDirectory(path); }
     std::optional<std::string> ReadFile(const std::string& path) override {
         Fail(readError, path);

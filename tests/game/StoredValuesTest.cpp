@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -9,6 +14,7 @@
 
 #include "game/storage/Database.h"
 #include "game/storage/DatabasedVariable.h"
+#include "engine/storage/PreferenceStore.h"
 #include "tests/game/GameFixture.h"
 
 using game_test::GameFixture;
@@ -121,6 +127,36 @@ TEST_F(StoredValuesTest, HandEditedTextThatDoesNotConvertReadsTheDefaultAndLogsT
     EXPECT_EQ(Database::Read<nlohmann::json>("s", "node", R"({"a":1})"),
               nlohmann::json({{"a", 1}}));
     EXPECT_EQ(Database::Read<int>("s", "node", "also bad"), 0);
+}
+
+// A write the store refuses (here over a file-size limit) is logged with its key. Runs in a
+// child process of its own, so the limit and the engine stay there.
+TEST(StoredValuesWriteFailureTest, AFailedWriteIsLoggedWithItsKey) {
+    testing_support::TempDir dir{"zoofold-stored-values-limit"};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        engine::EngineOptions options;
+        options.persistentDataPath = dir.Path();
+        options.echoLogToStderr = false;
+        engine::Engine e(options);
+        Database::Write<int>("s", "before", 1);
+        std::error_code ec;
+        const auto file = dir.Path() / engine::PreferenceStore::FileName;
+        const auto size = std::max(std::filesystem::file_size(file, ec),
+                                   std::filesystem::file_size(file.string() + "-wal", ec));
+        const rlimit limit{static_cast<rlim_t>(size), static_cast<rlim_t>(size)};
+        if (ec || ::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(10);
+        Database::Write<NullableText>("s", "big", NullableText(std::string(1 << 20, 'x')));
+        const bool logged =
+            e.Log().Contains(engine::LogLevel::Error, "Stored value under \"s.big\" could not be written");
+        ::_exit(logged && !e.Prefs().HasKey("s.big") ? 0 : 11);
+    }
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST_F(StoredValuesTest, RecordsAreStoredAsTheirJsonForm) {
