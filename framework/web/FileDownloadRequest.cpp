@@ -73,8 +73,8 @@ using Clock = std::chrono::steady_clock;
 
 constexpr const char* DiskFullLog = "Can't start download, because disk is full";
 constexpr const char* DiskFullText = "There is no space on the disk to download the file";
-// The curl command line's buffer size, for the same throughput.
-constexpr long TransferBufferSize = 100 * 1024;
+// Larger than libcurl's default: fewer callbacks and writes per megabyte.
+constexpr long TransferBufferSize = 512 * 1024;
 
 std::atomic<bool> gDispatchToMainThreadByDefault{false};
 

@@ -136,12 +136,11 @@ void FaultServer::Route() {
             const std::size_t after = std::min(size, SizeParameter(request, "after", 1024));
             response.set_content_provider(
                 size, "application/octet-stream",
-                [this, size, after](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                [this, after](std::size_t offset, std::size_t, httplib::DataSink& sink) {
                     if (offset < after) {
                         const std::string head = PatternBytes(after);
                         return sink.write(head.data() + offset, head.size() - offset);
                     }
-                    (void)size;
                     while (Wait(std::chrono::milliseconds(20)))
                         if (!sink.is_writable()) break;
                     return false;
