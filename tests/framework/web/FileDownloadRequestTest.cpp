@@ -231,7 +231,7 @@ const FaultCase FaultCases[] = {
      Status::Timeout, "Request timed out.", true, 300},
     // A transfer error while the status is 200 is recorded as UnknownError.
     {"ResetMidBody", [] { return Servers::Resets().Url("/short/100000"); }, Status::UnknownError,
-     "", false},
+     "reset", false},
     {"TruncatedBody", [] { return Servers::Faults().Url("/short/100000"); }, Status::UnknownError,
      "50000 bytes remaining", false},
     {"RedirectLoop", [] { return Servers::Faults().Url("/loop"); }, Status::BadWebRequest,
@@ -320,6 +320,26 @@ const SuccessCase SuccessCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Servers, FileDownloadSuccessTest, testing::ValuesIn(SuccessCases),
                          [](const auto& test) { return std::string(test.param.name); });
+
+// Each pool thread keeps its connection: sequential downloads from one server open at most one
+// connection per pool thread.
+TEST_F(FileDownloadTest, SequentialDownloadsReuseConnections) {
+    FaultServer server;
+    constexpr int Downloads = 12;
+    for (int i = 0; i < Downloads; ++i) {
+        FileDownloadRequest request(server.Url("/file/1000"),
+                                    (this->Downloads() / ("f" + std::to_string(i))).string());
+        Recorder recorder(request);
+        request.StartDownload();
+        ASSERT_TRUE(recorder.WaitExecuted());
+        ASSERT_EQ(request.StatusCode(), Status::Success) << request.Error();
+    }
+    EXPECT_EQ(server.Requests(), static_cast<std::size_t>(Downloads));
+    EXPECT_GE(server.Connections(), 1u);
+    EXPECT_LE(server.Connections(), tessary::detail::ThreadPoolSize);
+    // Closes the kept connections before the server goes.
+    ThreadUtility::Pool().Stop();
+}
 
 // ---- the destination
 
