@@ -83,6 +83,7 @@ class Recorder {
         request.DownloadProgressChangedTo().Add([this](float progress) {
             std::lock_guard lock(mutex_);
             progress_.push_back(progress);
+            changed_.notify_all();
         });
         request.Succeded().Add([this] { Note("succeeded"); });
         request.Failed().Add([this] { Note("failed"); });
