@@ -48,6 +48,8 @@ std::string FaultServer::PatternBytes(std::size_t size) {
 }
 
 FaultServer::FaultServer(FaultServerOptions options) : options_(options) {
+    if (options_.tls && options_.resetConnections)
+        throw std::invalid_argument("fault server: resets are served over plain HTTP only");
     if (options_.resetConnections) {
         StartResetListener();
     } else {
