@@ -16,6 +16,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "framework/threading/ThreadUtility.h"
@@ -528,6 +529,13 @@ TEST_F(FileDownloadTest, MainThreadDispatchRunsEveryHandlerOnTheMainThreadAtTheP
     request.SetDispatchEventsInMainThread(true);
     Recorder recorder(request);
     request.StartDownload();
+    // The request finishes on its transfer thread; nothing is raised until the main thread pumps.
+    const auto until = std::chrono::steady_clock::now() + Deadline;
+    while (!request.Completed() && std::chrono::steady_clock::now() < until)
+        std::this_thread::yield();
+    ASSERT_TRUE(request.Completed());
+    EXPECT_TRUE(recorder.Ends().empty());
+    EXPECT_TRUE(recorder.Progress().empty());
     ASSERT_TRUE(recorder.PumpUntilExecuted());
     EXPECT_TRUE(recorder.AllOnMainThread());
     EXPECT_EQ(recorder.Ends(), (std::vector<std::string>{"succeeded", "executed"}));
