@@ -10,6 +10,7 @@ packages=(
   libsdl2-dev libsdl2-ttf-dev fonts-dejavu-core libglm-dev libstb-dev
   libcpp-httplib-dev libcli11-dev
   libspdlog-dev libconcurrentqueue-dev
+  nginx openssl
 )
 
 missing=()

@@ -16,6 +16,7 @@ namespace tessary {
 namespace detail {
 
 ThreadUtilityState::~ThreadUtilityState() {
+    threadPool.Stop();
     // Callbacks that never ran are dropped while this state is still the current one, so that
     // whatever their destruction queues lands here too.
     awaitingCallbacks.DiscardAll();
@@ -128,6 +129,11 @@ ThreadUtility::ThreadId ThreadUtility::MainThreadId() {
 
 void ThreadUtility::WarnNotDispatched() {
     Log::Warning(DispatcherWarning);
+}
+
+void ThreadUtility::QueueOnThreadPool(ThreadPool::Work work) {
+    (void)Log::Instance();
+    State().threadPool.Queue(std::move(work));
 }
 
 WorkerThread ThreadUtility::RunMethodInThread(std::string methodName,

@@ -6,6 +6,7 @@
 // thread (the start-up hook, the frame host, starting a worker, or any first use there), and
 // threads that queue callbacks must be done before their engine ends.
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -13,6 +14,7 @@
 #include <utility>
 
 #include "framework/threading/MainThreadQueue.h"
+#include "framework/threading/ThreadPool.h"
 #include "framework/threading/WorkerThread.h"
 
 namespace engine {
@@ -26,6 +28,8 @@ class Task;
 
 namespace detail {
 
+inline constexpr std::size_t ThreadPoolSize = 4;
+
 // The class-level state of ThreadUtility in one engine.
 struct ThreadUtilityState {
     ThreadUtilityState() = default;
@@ -34,6 +38,9 @@ struct ThreadUtilityState {
     ThreadUtilityState& operator=(const ThreadUtilityState&) = delete;
 
     MainThreadQueue awaitingCallbacks;
+    // Background work of this engine; stopped (its work told to stop, then joined) before the
+    // queue goes, since that work queues callbacks.
+    ThreadPool threadPool{ThreadPoolSize};
     // 0 until recorded; thread ids start at 1. Read by every caller, on its own cache line.
     alignas(64) std::atomic<std::uint32_t> mainThreadId{0};
     // Set by the first pump; read and written on the main thread only.
@@ -123,6 +130,11 @@ class ThreadUtility {
     static WorkerThread RunMethodInThreadAsync(std::string methodName,
                                                std::function<Task<void>()> targetMethod,
                                                std::function<void()> callback = {});
+
+    // Runs `work` on the bounded pool of this engine (at most ThreadPoolSize threads). The stop
+    // token is requested when the engine ends; work still queued then runs with it requested.
+    static void QueueOnThreadPool(ThreadPool::Work work);
+    [[nodiscard]] static ThreadPool& Pool() { return State().threadPool; }
 
   private:
     friend struct detail::ThreadUtilityState;
