@@ -125,29 +125,48 @@ void Succeed(const std::shared_ptr<State>& state) {
     });
 }
 
-void FailDiskFull(const std::shared_ptr<State>& state) {
-    Log::Error(DiskFullLog);
-    FailRequest(state, DiskFullText, FileDownloaderStatusCode::NoSpaceOnDisk);
+// How a request ends; raised only once the transfer has cleaned up after itself.
+struct Ending {
+    bool succeeded = false;
+    FileDownloaderStatusCode statusCode = FileDownloaderStatusCode::Success;
+    std::string error;
+    bool diskFull = false;
+};
+
+Ending Success() {
+    return Ending{true, FileDownloaderStatusCode::Success, {}, false};
 }
 
-void FailIo(const std::shared_ptr<State>& state, int error) {
-    if (IsDiskFull(error)) {
-        FailDiskFull(state);
-        return;
-    }
-    FailRequest(state,
-                "Unhandled IO exception during file download.\n" +
-                    std::system_category().message(error) + " ",
-                FileDownloaderStatusCode::FileSaveFailed);
+Ending Failure(std::string error, FileDownloaderStatusCode statusCode) {
+    return Ending{false, statusCode, std::move(error), false};
 }
 
-void FailCancelled(const std::shared_ptr<State>& state) {
-    FailRequest(state, "Request has been cancelled.", FileDownloaderStatusCode::WebRequestCanceled);
+Ending DiskFull() {
+    return Ending{false, FileDownloaderStatusCode::NoSpaceOnDisk, DiskFullText, true};
 }
 
-void FailTimeout(const std::shared_ptr<State>& state) {
-    FailRequest(state, std::string(GetMessage(FileDownloaderStatusCode::Timeout)),
-                FileDownloaderStatusCode::Timeout);
+Ending IoFailure(int error) {
+    if (IsDiskFull(error)) return DiskFull();
+    return Failure("Unhandled IO exception during file download.\n" +
+                       std::system_category().message(error) + " ",
+                   FileDownloaderStatusCode::FileSaveFailed);
+}
+
+Ending Cancelled() {
+    return Failure("Request has been cancelled.", FileDownloaderStatusCode::WebRequestCanceled);
+}
+
+Ending TimedOut() {
+    return Failure(std::string(GetMessage(FileDownloaderStatusCode::Timeout)),
+                   FileDownloaderStatusCode::Timeout);
+}
+
+void Conclude(const std::shared_ptr<State>& state, Ending ending) {
+    if (ending.diskFull) Log::Error(DiskFullLog);
+    if (ending.succeeded)
+        Succeed(state);
+    else
+        FailRequest(state, std::move(ending.error), ending.statusCode);
 }
 
 std::string AlreadyExistsText(const std::string& path) {
@@ -249,20 +268,19 @@ class TemporaryFile {
 };
 
 // One transfer on a pool thread: the request, then each redirect, into the temporary file.
-class Transfer {
+class FileTransfer {
   public:
-    Transfer(std::shared_ptr<State> state, TemporaryFile& file)
+    FileTransfer(std::shared_ptr<State> state, TemporaryFile& file)
         : state_(std::move(state)), file_(file) {}
 
-    void Run(const std::stop_token& stop) {
+    [[nodiscard]] Ending Run(const std::stop_token& stop) {
         CURL* easy = curl_easy_init();
         CURLM* multi = curl_multi_init();
         if (!easy || !multi) {
             if (easy) curl_easy_cleanup(easy);
             if (multi) curl_multi_cleanup(multi);
-            FailRequest(state_, "Unhandled exception during file download.\nOut of memory ",
-                        FileDownloaderStatusCode::FileSaveFailed);
-            return;
+            return Failure("Unhandled exception during file download.\nOut of memory ",
+                           FileDownloaderStatusCode::FileSaveFailed);
         }
         {
             std::lock_guard lock(state_->wakeMutex);
@@ -273,13 +291,14 @@ class Transfer {
             state_->Wake();
         });
         Configure(easy);
-        Follow(easy, multi);
+        Ending ending = Follow(easy, multi);
         {
             std::lock_guard lock(state_->wakeMutex);
             state_->multi = nullptr;
         }
         curl_multi_cleanup(multi);
         curl_easy_cleanup(easy);
+        return ending;
     }
 
   private:
@@ -298,14 +317,14 @@ class Transfer {
         curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, TransferBufferSize);
         curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer_);
-        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::OnBody);
+        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &FileTransfer::OnBody);
         curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
-        curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Transfer::OnHeader);
+        curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &FileTransfer::OnHeader);
         curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
     }
 
-    // Requests the URL and every redirect it leads to, then reports the outcome.
-    void Follow(CURL* easy, CURLM* multi) {
+    // Requests the URL and every redirect it leads to.
+    Ending Follow(CURL* easy, CURLM* multi) {
         std::string url = state_->fileUrl;
         for (int hop = 0;; ++hop) {
             curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
@@ -314,46 +333,34 @@ class Transfer {
             CURLcode result = CURLE_OK;
             switch (Perform(easy, multi, result)) {
                 case Outcome::Cancelled:
-                    FailCancelled(state_);
-                    return;
+                    return Cancelled();
                 case Outcome::TimedOut:
-                    FailTimeout(state_);
-                    return;
+                    return TimedOut();
                 case Outcome::Done:
                     break;
             }
             long status = 0;
             curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
             state_->client.SetStatusCode(status);
-            if (result != CURLE_OK) {
-                ReportError(result, status);
-                return;
-            }
-            if (status < 300 || status > 399) {
-                Finish();
-                return;
-            }
+            if (result != CURLE_OK) return Error(result, status);
+            if (status < 300 || status > 399) return Finish();
             const char* location = nullptr;
             curl_easy_getinfo(easy, CURLINFO_REDIRECT_URL, &location);
             if (!location) {
-                FailRequest(state_, "Redirect without a location.", AnalyzeHttpStatusCode(status));
-                return;
+                return Failure("Redirect without a location.", AnalyzeHttpStatusCode(status));
             }
             const std::string next = location;
             const std::string from = SchemeOf(url);
             const std::string to = SchemeOf(next);
             if ((to != "http" && to != "https") || (from == "https" && to == "http")) {
-                FailRequest(state_, "Redirect to a refused address: " + next,
-                            AnalyzeHttpStatusCode(status));
-                return;
+                return Failure("Redirect to a refused address: " + next,
+                               AnalyzeHttpStatusCode(status));
             }
             if (hop + 1 > DownloadWebClient::MaxRedirects) {
-                FailRequest(state_, "Too many redirects.", AnalyzeHttpStatusCode(status));
-                return;
+                return Failure("Too many redirects.", AnalyzeHttpStatusCode(status));
             }
             if (const int error = file_.Clear(); error != 0) {
-                FailIo(state_, error);
-                return;
+                return IoFailure(error);
             }
             url = next;
         }
@@ -398,40 +405,25 @@ class Transfer {
         return outcome;
     }
 
-    void ReportError(CURLcode result, long status) {
-        if (result == CURLE_WRITE_ERROR && writeError_ != 0) {
-            FailIo(state_, writeError_);
-            return;
-        }
-        if (result == CURLE_OPERATION_TIMEDOUT) {
-            FailTimeout(state_);
-            return;
-        }
+    Ending Error(CURLcode result, long status) {
+        if (result == CURLE_WRITE_ERROR && writeError_ != 0) return IoFailure(writeError_);
+        if (result == CURLE_OPERATION_TIMEDOUT) return TimedOut();
         std::string message = errorBuffer_[0] != '\0' ? errorBuffer_ : curl_easy_strerror(result);
-        FailRequest(state_, std::move(message), AnalyzeHttpStatusCode(status));
+        return Failure(std::move(message), AnalyzeHttpStatusCode(status));
     }
 
-    void Finish() {
-        if (const int error = file_.Close(); error != 0) {
-            FailIo(state_, error);
-            return;
-        }
-        if (state_->cancelRequested.load(std::memory_order_acquire)) {
-            FailCancelled(state_);
-            return;
-        }
+    Ending Finish() {
+        if (const int error = file_.Close(); error != 0) return IoFailure(error);
+        if (state_->cancelRequested.load(std::memory_order_acquire)) return Cancelled();
         const bool overwrite = state_->overwriteIfExists.load(std::memory_order_relaxed);
         if (const int error = file_.MoveTo(state_->destinationPath, overwrite); error != 0) {
-            if (error == EEXIST) {
-                FailRequest(state_, AlreadyExistsText(state_->destinationPath),
-                            FileDownloaderStatusCode::FileAlreadyExist);
-            } else {
-                FailIo(state_, error);
-            }
-            return;
+            if (error == EEXIST)
+                return Failure(AlreadyExistsText(state_->destinationPath),
+                               FileDownloaderStatusCode::FileAlreadyExist);
+            return IoFailure(error);
         }
         if (!reportedFull_) Report(100);
-        Succeed(state_);
+        return Success();
     }
 
     void Report(int percent) {
@@ -446,7 +438,7 @@ class Transfer {
     }
 
     static std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* self) {
-        auto& transfer = *static_cast<Transfer*>(self);
+        auto& transfer = *static_cast<FileTransfer*>(self);
         const std::string_view line(data, size * count);
         transfer.lastActivity_ = Clock::now();
         if (line.starts_with("HTTP/")) {
@@ -459,7 +451,7 @@ class Transfer {
     }
 
     static std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* self) {
-        auto& transfer = *static_cast<Transfer*>(self);
+        auto& transfer = *static_cast<FileTransfer*>(self);
         const std::size_t bytes = size * count;
         transfer.lastActivity_ = Clock::now();
         if (transfer.state_->cancelRequested.load(std::memory_order_acquire)) return 0;
@@ -493,36 +485,30 @@ class Transfer {
     int writeError_ = 0;
 };
 
-void RunTransfer(const std::shared_ptr<State>& state, const std::stop_token& stop) {
+// The transfer's ending, with the temporary file and the handles already gone.
+Ending Transfer(const std::shared_ptr<State>& state, const std::stop_token& stop) {
     try {
         if (stop.stop_requested()) state->cancelRequested.store(true, std::memory_order_release);
-        if (state->cancelRequested.load(std::memory_order_acquire)) {
-            FailCancelled(state);
-            return;
-        }
+        if (state->cancelRequested.load(std::memory_order_acquire)) return Cancelled();
         EnsureCurl();
         TemporaryFile file{std::filesystem::path(state->destinationPath)};
-        if (!file.IsOpen()) {
-            FailIo(state, file.OpenError());
-            return;
-        }
-        Transfer transfer(state, file);
-        transfer.Run(stop);
+        if (!file.IsOpen()) return IoFailure(file.OpenError());
+        return FileTransfer(state, file).Run(stop);
     } catch (const std::system_error& error) {
-        if (IsDiskFull(error.code().value()) && error.code().category() == std::system_category()) {
-            FailDiskFull(state);
-        } else {
-            FailRequest(
-                state,
-                std::string("Unhandled IO exception during file download.\n") + error.what() + " ",
-                FileDownloaderStatusCode::FileSaveFailed);
-        }
+        if (error.code().category() == std::system_category() && IsDiskFull(error.code().value()))
+            return DiskFull();
+        return Failure(
+            std::string("Unhandled IO exception during file download.\n") + error.what() + " ",
+            FileDownloaderStatusCode::FileSaveFailed);
     } catch (...) {
-        FailRequest(state,
-                    "Unhandled exception during file download.\n" +
-                        ExceptionText(std::current_exception()) + " ",
-                    FileDownloaderStatusCode::FileSaveFailed);
+        return Failure("Unhandled exception during file download.\n" +
+                           ExceptionText(std::current_exception()) + " ",
+                       FileDownloaderStatusCode::FileSaveFailed);
     }
+}
+
+void RunTransfer(const std::shared_ptr<State>& state, const std::stop_token& stop) {
+    Conclude(state, Transfer(state, stop));
 }
 
 }  // namespace
@@ -559,14 +545,15 @@ void FileDownloadRequest::StartDownload() {
     // The logger and the thread state are made here, on the calling thread.
     (void)Log::Instance();
     if (!state_->invalidDestination.empty()) {
-        FailRequest(state_, state_->invalidDestination, FileDownloaderStatusCode::BadWebRequest);
+        Conclude(state_,
+                 Failure(state_->invalidDestination, FileDownloaderStatusCode::BadWebRequest));
         return;
     }
     const std::filesystem::path destination(state_->destinationPath);
     std::error_code error;
     if (!OverwriteIfExists() && std::filesystem::exists(destination, error)) {
-        FailRequest(state_, AlreadyExistsText(state_->destinationPath),
-                    FileDownloaderStatusCode::FileAlreadyExist);
+        Conclude(state_, Failure(AlreadyExistsText(state_->destinationPath),
+                                 FileDownloaderStatusCode::FileAlreadyExist));
         return;
     }
     const std::filesystem::path parent = destination.parent_path();
@@ -574,7 +561,7 @@ void FileDownloadRequest::StartDownload() {
         std::filesystem::create_directories(parent, error);
         if (error) {
             if (error.category() == std::system_category() && IsDiskFull(error.value())) {
-                FailDiskFull(state_);
+                Conclude(state_, DiskFull());
                 return;
             }
             throw std::filesystem::filesystem_error("Can't create the download directory", parent,
