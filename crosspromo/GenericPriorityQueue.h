@@ -59,7 +59,9 @@ requires std::derived_from<TNode, GenericPriorityQueueNode<TPriority>>
 class GenericPriorityQueue final : public IFixedSizePriorityQueue<TNode*, TPriority> {
   public:
     explicit GenericPriorityQueue(std::int32_t maxNodes, PriorityComparer<TPriority> comparer = {})
-        : _nodes(static_cast<std::size_t>(maxNodes) + 1, nullptr), _comparer(std::move(comparer)) {}
+        : _nodes(static_cast<std::size_t>(maxNodes) + 1, nullptr),
+          _keys(static_cast<std::size_t>(maxNodes) + 1),
+          _comparer(std::move(comparer)) {}
 
     [[nodiscard]] std::int32_t Count() const override { return _numNodes; }
     [[nodiscard]] std::int32_t MaxSize() const override {
@@ -76,31 +78,22 @@ class GenericPriorityQueue final : public IFixedSizePriorityQueue<TNode*, TPrior
 
     [[nodiscard]] bool Contains(TNode* node) const override {
         return node->QueueIndex > 0 && node->QueueIndex <= _numNodes &&
-               _nodes[static_cast<std::size_t>(node->QueueIndex)] == node;
+               _nodes[Slot(node->QueueIndex)] == node;
     }
 
     void Enqueue(TNode* node, TPriority priority) override {
         node->Priority = std::move(priority);
-        ++_numNodes;
-        _nodes[static_cast<std::size_t>(_numNodes)] = node;
-        node->QueueIndex = _numNodes;
         node->InsertionIndex = _numNodesEverEnqueued++;
-        CascadeUp(node);
+        ++_numNodes;
+        CascadeUp(node, _numNodes);
     }
 
     TNode* Dequeue() override {
         TNode* first = _nodes[1];
-        if (_numNodes == 1) {
-            _nodes[1] = nullptr;
-            _numNodes = 0;
-            return first;
-        }
-        TNode* last = _nodes[static_cast<std::size_t>(_numNodes)];
-        _nodes[1] = last;
-        last->QueueIndex = 1;
-        _nodes[static_cast<std::size_t>(_numNodes)] = nullptr;
+        TNode* last = _nodes[Slot(_numNodes)];
+        _nodes[Slot(_numNodes)] = nullptr;
         --_numNodes;
-        CascadeDown(last);
+        if (_numNodes > 0) CascadeDown(last, 1);
         return first;
     }
 
@@ -108,31 +101,32 @@ class GenericPriorityQueue final : public IFixedSizePriorityQueue<TNode*, TPrior
 
     void UpdatePriority(TNode* node, TPriority priority) override {
         node->Priority = std::move(priority);
-        OnNodeUpdated(node);
+        OnNodeUpdated(node, node->QueueIndex);
     }
 
     void Remove(TNode* node) override {
-        if (node->QueueIndex == _numNodes) {
-            _nodes[static_cast<std::size_t>(_numNodes)] = nullptr;
-            --_numNodes;
-            return;
-        }
-        TNode* last = _nodes[static_cast<std::size_t>(_numNodes)];
-        _nodes[static_cast<std::size_t>(node->QueueIndex)] = last;
-        last->QueueIndex = node->QueueIndex;
-        _nodes[static_cast<std::size_t>(_numNodes)] = nullptr;
+        const std::int32_t index = node->QueueIndex;
+        TNode* last = _nodes[Slot(_numNodes)];
+        _nodes[Slot(_numNodes)] = nullptr;
         --_numNodes;
-        OnNodeUpdated(last);
+        if (index > _numNodes) return;  // it was the last slot
+        OnNodeUpdated(last, index);
     }
 
     void ResetNode(TNode* node) override { node->QueueIndex = 0; }
 
     // Copies the occupied slots into a heap of the new capacity.
     void Resize(std::int32_t maxNodes) override {
-        std::vector<TNode*> resized(static_cast<std::size_t>(maxNodes) + 1, nullptr);
-        const std::int32_t keep = std::min(maxNodes, _numNodes);
-        std::copy(_nodes.begin() + 1, _nodes.begin() + 1 + keep, resized.begin() + 1);
-        _nodes = std::move(resized);
+        const std::size_t size = static_cast<std::size_t>(maxNodes) + 1;
+        std::vector<TNode*> nodes(size, nullptr);
+        std::vector<Key> keys(size);
+        const std::size_t keep = Slot(std::min(maxNodes, _numNodes)) + 1;
+        std::copy(_nodes.begin() + 1, _nodes.begin() + static_cast<std::ptrdiff_t>(keep),
+                  nodes.begin() + 1);
+        std::copy(_keys.begin() + 1, _keys.begin() + static_cast<std::ptrdiff_t>(keep),
+                  keys.begin() + 1);
+        _nodes = std::move(nodes);
+        _keys = std::move(keys);
     }
 
     // Slots 1 to Count, in heap order.
@@ -141,70 +135,78 @@ class GenericPriorityQueue final : public IFixedSizePriorityQueue<TNode*, TPrior
 
     // Every node comes no earlier than its parent and sits in its recorded slot.
     [[nodiscard]] bool IsValidQueue() const {
-        for (std::int32_t i = 1; i < static_cast<std::int32_t>(_nodes.size()); ++i) {
-            TNode* node = _nodes[static_cast<std::size_t>(i)];
-            if (!node) continue;
-            if (node->QueueIndex != i) return false;
-            for (const std::int32_t child : {2 * i, 2 * i + 1})
-                if (child < static_cast<std::int32_t>(_nodes.size()) &&
-                    _nodes[static_cast<std::size_t>(child)] &&
-                    ComesBefore(_nodes[static_cast<std::size_t>(child)], node))
-                    return false;
+        for (std::int32_t i = 1; i <= _numNodes; ++i) {
+            const TNode* node = _nodes[Slot(i)];
+            if (!node || node->QueueIndex != i) return false;
+            if (i > 1 && ComesBefore(KeyOf(node), _keys[Slot(i / 2)])) return false;
         }
         return true;
     }
 
   private:
-    [[nodiscard]] bool ComesBefore(const TNode* a, const TNode* b) const {
-        const int order = _comparer ? _comparer(a->Priority, b->Priority)
-                                    : DefaultPriorityCompare(a->Priority, b->Priority);
-        return order < 0 || (order == 0 && a->InsertionIndex < b->InsertionIndex);
+    // A copy of a node's order beside its slot, so the heap walks one array.
+    struct Key {
+        TPriority priority{};
+        std::int64_t insertion = 0;
+    };
+
+    [[nodiscard]] static std::size_t Slot(std::int32_t index) noexcept {
+        return static_cast<std::size_t>(index);
+    }
+    [[nodiscard]] static Key KeyOf(const TNode* node) {
+        return Key{node->Priority, node->InsertionIndex};
+    }
+    [[nodiscard]] bool ComesBefore(const Key& a, const Key& b) const {
+        const int order = _comparer ? _comparer(a.priority, b.priority)
+                                    : DefaultPriorityCompare(a.priority, b.priority);
+        return order < 0 || (order == 0 && a.insertion < b.insertion);
     }
 
-    void Place(TNode* node, std::int32_t index) {
-        _nodes[static_cast<std::size_t>(index)] = node;
+    void Place(TNode* node, const Key& key, std::int32_t index) {
+        _nodes[Slot(index)] = node;
+        _keys[Slot(index)] = key;
         node->QueueIndex = index;
     }
 
-    void CascadeUp(TNode* node) {
-        std::int32_t index = node->QueueIndex;
+    // Moves `node` from the free slot `index` towards the root.
+    void CascadeUp(TNode* node, std::int32_t index) {
+        const Key key = KeyOf(node);
         while (index > 1) {
-            TNode* parent = _nodes[static_cast<std::size_t>(index / 2)];
-            if (!ComesBefore(node, parent)) break;
-            Place(parent, index);
-            index /= 2;
+            const std::int32_t parent = index / 2;
+            if (!ComesBefore(key, _keys[Slot(parent)])) break;
+            Place(_nodes[Slot(parent)], _keys[Slot(parent)], index);
+            index = parent;
         }
-        Place(node, index);
+        Place(node, key, index);
     }
 
-    void CascadeDown(TNode* node) {
-        std::int32_t index = node->QueueIndex;
+    // Moves `node` from the free slot `index` towards the leaves.
+    void CascadeDown(TNode* node, std::int32_t index) {
+        const Key key = KeyOf(node);
         for (;;) {
             const std::int32_t left = 2 * index;
             if (left > _numNodes) break;
             std::int32_t best = left;
-            const std::int32_t right = left + 1;
-            if (right <= _numNodes && ComesBefore(_nodes[static_cast<std::size_t>(right)],
-                                                  _nodes[static_cast<std::size_t>(left)]))
-                best = right;
-            TNode* child = _nodes[static_cast<std::size_t>(best)];
-            if (!ComesBefore(child, node)) break;
-            Place(child, index);
+            if (left + 1 <= _numNodes && ComesBefore(_keys[Slot(left + 1)], _keys[Slot(left)]))
+                best = left + 1;
+            if (!ComesBefore(_keys[Slot(best)], key)) break;
+            Place(_nodes[Slot(best)], _keys[Slot(best)], index);
             index = best;
         }
-        Place(node, index);
+        Place(node, key, index);
     }
 
-    void OnNodeUpdated(TNode* node) {
-        const std::int32_t parent = node->QueueIndex / 2;
-        if (parent > 0 && ComesBefore(node, _nodes[static_cast<std::size_t>(parent)]))
-            CascadeUp(node);
+    // `node` takes the free slot `index` and moves whichever way its order asks.
+    void OnNodeUpdated(TNode* node, std::int32_t index) {
+        if (index > 1 && ComesBefore(KeyOf(node), _keys[Slot(index / 2)]))
+            CascadeUp(node, index);
         else
-            CascadeDown(node);
+            CascadeDown(node, index);
     }
 
     std::int32_t _numNodes = 0;
     std::vector<TNode*> _nodes;  // slot 0 stays empty
+    std::vector<Key> _keys;      // the order of the node in the same slot
     std::int64_t _numNodesEverEnqueued = 0;
     PriorityComparer<TPriority> _comparer;
 };

@@ -11,9 +11,10 @@
 #include <sstream>
 #include <string>
 #include <type_traits>
-#include <unordered_map>
 #include <utility>
 #include <vector>
+
+#include <absl/container/flat_hash_map.h>
 
 #include "assets/cache/Cache.h"
 #include "crosspromo/GenericPriorityQueue.h"
@@ -43,32 +44,34 @@ template <class T>
 template <class TNode>
 struct ItemNodes {
     TNode* first = nullptr;
-    std::vector<TNode*> more;
+    std::unique_ptr<std::vector<TNode*>> more;  // kept out of line: the map's entries stay small
 
     [[nodiscard]] bool Empty() const noexcept { return first == nullptr; }
     void Append(TNode* node) {
-        if (!first)
+        if (!first) {
             first = node;
-        else
-            more.push_back(node);
+            return;
+        }
+        if (!more) more = std::make_unique<std::vector<TNode*>>();
+        more->push_back(node);
     }
     void Erase(TNode* node) {
         if (first == node) {
-            if (more.empty()) {
+            if (!more || more->empty()) {
                 first = nullptr;
             } else {
-                first = more.front();
-                more.erase(more.begin());
+                first = more->front();
+                more->erase(more->begin());
             }
             return;
         }
-        std::erase(more, node);
+        if (more) std::erase(*more, node);
     }
 };
 
 }  // namespace detail
 
-template <class TItem, class TPriority = float, class Hash = std::hash<TItem>,
+template <class TItem, class TPriority = float, class Hash = absl::Hash<TItem>,
           class Equal = std::equal_to<TItem>>
 class SimplePriorityQueue final : public IPriorityQueue<TItem, TPriority> {
   public:
@@ -303,7 +306,7 @@ class SimplePriorityQueue final : public IPriorityQueue<TItem, TPriority> {
 
     mutable std::mutex _mutex;
     GenericPriorityQueue<SimpleNode, TPriority> _queue;
-    std::unordered_map<TItem, Nodes, Hash, Equal> _itemToNodesCache;
+    absl::flat_hash_map<TItem, Nodes, Hash, Equal> _itemToNodesCache;
     Nodes _nullNodesCache;
     std::deque<SimpleNode> _pool;  // stable addresses; freed nodes are reused
     std::vector<SimpleNode*> _free;
