@@ -38,20 +38,4 @@ void AssetRequest::CancelDownload() {
     state_ = AssetRequestState::Idle;
 }
 
-void BundleRequest::SetProgress(float progress) {
-    AssetRequest::SetProgress(progress);
-    progressUpdated_.Raise(*this);
-}
-
-void BundleRequest::Finish(bool success) {
-    AssetRequest::Finish(success);
-    finished_.Raise(*this);
-}
-
-void BundleRequest::CancelDownload() {
-    const bool downloading = State() == AssetRequestState::Downloading;
-    AssetRequest::CancelDownload();
-    if (downloading) finished_.Raise(*this);
-}
-
 }  // namespace tessary

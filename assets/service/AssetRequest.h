@@ -1,6 +1,7 @@
 #pragma once
 // Asset requests: the base every load request shares (state, outcome, progress, the download
 // serving it) and the bundle request. A request is used once; all of it runs on the main thread.
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -75,29 +76,47 @@ class AssetRequest : public IAssetRequest {
     std::shared_ptr<AssetFileDownloadRequest> fileDownloadRequest_;
 };
 
-// A request that ends with an asset bundle.
-class BundleRequest final : public AssetRequest {
+// A request that tells its handlers of every progress change and of its end (after progress
+// 1); a cancellation while downloading ends it at once. `Self` is the request type handed over.
+template <class Self>
+class NotifyingAssetRequest : public AssetRequest {
   public:
-    using Handler = std::function<void(BundleRequest&)>;
+    using Handler = std::function<void(Self&)>;
 
-    [[nodiscard]] const std::shared_ptr<engine::AssetBundle>& Bundle() const { return bundle_; }
-    void SetBundle(std::shared_ptr<engine::AssetBundle> bundle) { bundle_ = std::move(bundle); }
-
-    // Raised by every progress change, then by the end (after progress 1).
-    [[nodiscard]] engine::ConcurrentCallbackList<BundleRequest&>& ProgressUpdated() {
+    // Adding and removing handlers may happen on any thread.
+    [[nodiscard]] engine::ConcurrentCallbackList<Self&>& ProgressUpdated() {
         return progressUpdated_;
     }
-    [[nodiscard]] engine::ConcurrentCallbackList<BundleRequest&>& Finished() { return finished_; }
+    [[nodiscard]] engine::ConcurrentCallbackList<Self&>& Finished() { return finished_; }
 
-    void SetProgress(float progress) override;
-    void Finish(bool success) override;
-    void CancelDownload() override;
+    void SetProgress(float progress) override {
+        AssetRequest::SetProgress(progress);
+        progressUpdated_.Raise(static_cast<Self&>(*this));
+    }
+    void Finish(bool success) override {
+        AssetRequest::Finish(success);
+        finished_.Raise(static_cast<Self&>(*this));
+    }
+    void CancelDownload() override {
+        const bool downloading = State() == AssetRequestState::Downloading;
+        AssetRequest::CancelDownload();
+        if (downloading) finished_.Raise(static_cast<Self&>(*this));
+    }
+
+  private:
+    engine::ConcurrentCallbackList<Self&> progressUpdated_;
+    engine::ConcurrentCallbackList<Self&> finished_;
+};
+
+// A request that ends with an asset bundle.
+class BundleRequest final : public NotifyingAssetRequest<BundleRequest> {
+  public:
+    [[nodiscard]] const std::shared_ptr<engine::AssetBundle>& Bundle() const { return bundle_; }
+    void SetBundle(std::shared_ptr<engine::AssetBundle> bundle) { bundle_ = std::move(bundle); }
     [[nodiscard]] std::string_view TypeName() const override { return "BundleRequest"; }
 
   private:
     std::shared_ptr<engine::AssetBundle> bundle_;
-    engine::ConcurrentCallbackList<BundleRequest&> progressUpdated_;
-    engine::ConcurrentCallbackList<BundleRequest&> finished_;
 };
 
 }  // namespace tessary

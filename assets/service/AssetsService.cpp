@@ -233,10 +233,17 @@ void AssetsService::DownloadForLoad(const std::shared_ptr<AssetRequest>& request
                                     const VariantSnapshot& variant) {
     std::string url =
         AssetsUtility::CombineUri(variant.serverUrl, variant.variant.serverRelativePath);
-    request->SetState(AssetRequestState::Downloading);
     const auto key = variant.Key();
     active_[key] = request;
-    auto download = NewDownload(std::move(url), variant.cachePath, variant.variant.requiredVersion);
+    StartLoadDownload(request, std::move(url), variant.cachePath, variant.variant.requiredVersion,
+                      [this, key, request] { ClearActive(key, request); });
+}
+
+void AssetsService::StartLoadDownload(const std::shared_ptr<AssetRequest>& request, std::string url,
+                                      std::string relativePath, std::uint32_t version,
+                                      std::function<void()> ended) {
+    request->SetState(AssetRequestState::Downloading);
+    auto download = NewDownload(std::move(url), std::move(relativePath), version);
     request->SetFileDownloadRequest(download);
     const std::weak_ptr<int> life = life_;
     const std::weak_ptr<AssetRequest> weak = request;
@@ -244,14 +251,14 @@ void AssetsService::DownloadForLoad(const std::shared_ptr<AssetRequest>& request
         [weak](float progress) {
             if (auto held = weak.lock()) held->SetProgress(progress);
         },
-        [this, life, key, request](AssetFileDownloadRequest* done) {
+        [this, life, request, ended](AssetFileDownloadRequest* done) {
             if (life.expired()) return;
             LoadResourceFromFile(request, done->DownloadedFileLocation(), Persistent);
-            ClearActive(key, request);
+            if (ended) ended();
         },
-        [this, life, key, request](AssetFileDownloadRequest* done) {
+        [life, request, ended](AssetFileDownloadRequest* done) {
             if (life.expired()) return;
-            ClearActive(key, request);
+            if (ended) ended();
             FailRequest(*request, done->StatusCode(), done->Error());
         });
 }
@@ -427,25 +434,9 @@ void AssetsService::LoadTemporaryResource(const std::shared_ptr<AssetRequest>& r
         return;
     }
     Log::InfoFormat("Will download resource '{0}' from remote server.", url);
-    request->SetState(AssetRequestState::Downloading);
     // Saved under the base path: the extension is appended once the content type is known.
-    std::string savePath = AssetsUtility::GetTemporaryCachePathBase(url);
-    auto download = NewDownload(std::string(url), std::move(savePath), resourceVersion);
-    request->SetFileDownloadRequest(download);
-    const std::weak_ptr<int> life = life_;
-    const std::weak_ptr<AssetRequest> weak = request;
-    download->StartDownload(
-        [weak](float progress) {
-            if (auto held = weak.lock()) held->SetProgress(progress);
-        },
-        [this, life, request](AssetFileDownloadRequest* done) {
-            if (life.expired()) return;
-            LoadResourceFromFile(request, done->DownloadedFileLocation(), Persistent);
-        },
-        [life, request](AssetFileDownloadRequest* done) {
-            if (life.expired()) return;
-            FailRequest(*request, done->StatusCode(), done->Error());
-        });
+    StartLoadDownload(request, std::string(url), AssetsUtility::GetTemporaryCachePathBase(url),
+                      resourceVersion, {});
 }
 
 void AssetsService::DownloadTemporaryResource(std::string_view url, std::uint32_t resourceVersion,

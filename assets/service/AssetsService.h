@@ -8,6 +8,7 @@
 // and variant while downloads run. Each operation looks the variant up when it is called and
 // copies what it needs; the per-variant download lock is kept here, keyed by the resource and
 // variant identifiers.
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -110,6 +111,10 @@ class AssetsService final : public CoreService<IAssetsService> {
     void LoadResource(const std::shared_ptr<AssetRequest>& request, const VariantSnapshot& variant);
     void DownloadForLoad(const std::shared_ptr<AssetRequest>& request,
                          const VariantSnapshot& variant);
+    // Downloads a file for a load request; `ended` runs when the download has ended either way.
+    void StartLoadDownload(const std::shared_ptr<AssetRequest>& request, std::string url,
+                           std::string relativePath, std::uint32_t version,
+                           std::function<void()> ended);
     void LoadTemporaryResource(const std::shared_ptr<AssetRequest>& request, std::string_view url,
                                std::uint32_t resourceVersion);
     void LoadResourceFromFile(const std::shared_ptr<AssetRequest>& request,

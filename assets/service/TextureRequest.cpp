@@ -7,22 +7,6 @@
 
 namespace tessary {
 
-void TextureRequest::SetProgress(float progress) {
-    AssetRequest::SetProgress(progress);
-    progressUpdatedInternal_.Raise(*this);
-}
-
-void TextureRequest::Finish(bool success) {
-    AssetRequest::Finish(success);
-    finishedInternal_.Raise(*this);
-}
-
-void TextureRequest::CancelDownload() {
-    AssetRequest::CancelDownload();
-    if (StatusCode() == AssetsRequestStatusCode::ClientClosedRequest && IsDone())
-        finishedInternal_.Raise(*this);
-}
-
 void TextureLoader::LoadTexture(TextureRequest& request, std::string_view relativePath,
                                 TargetDirectory targetDirectory) {
     const std::string path = request.FileDownloadRequest()

@@ -42,10 +42,8 @@ class TextureLoadArgs final : public ITextureLoadArgs {
     bool linear_ = false;
 };
 
-class TextureRequest final : public AssetRequest {
+class TextureRequest final : public NotifyingAssetRequest<TextureRequest> {
   public:
-    using Handler = std::function<void(TextureRequest&)>;
-
     TextureRequest() = default;
     explicit TextureRequest(TextureLoadArgs loadArgs) : loadArgs_(loadArgs) {}
 
@@ -59,25 +57,11 @@ class TextureRequest final : public AssetRequest {
     [[nodiscard]] const std::optional<TextureLoadArgs>& GetTextureLoadArgs() const {
         return loadArgs_;
     }
-
-    // Adding and removing handlers may happen on any thread.
-    [[nodiscard]] engine::ConcurrentCallbackList<TextureRequest&>& ProgressUpdated() {
-        return progressUpdatedInternal_;
-    }
-    [[nodiscard]] engine::ConcurrentCallbackList<TextureRequest&>& Finished() {
-        return finishedInternal_;
-    }
-
-    void SetProgress(float progress) override;
-    void Finish(bool success) override;
-    void CancelDownload() override;
     [[nodiscard]] std::string_view TypeName() const override { return "TextureRequest"; }
 
   private:
     std::shared_ptr<engine::Texture> loadedTexture_;
     std::optional<TextureLoadArgs> loadArgs_;
-    engine::ConcurrentCallbackList<TextureRequest&> finishedInternal_;
-    engine::ConcurrentCallbackList<TextureRequest&> progressUpdatedInternal_;
 };
 
 class TextureLoader {
