@@ -112,17 +112,7 @@ class SimplePriorityQueue final : public IPriorityQueue<TItem, TPriority> {
     }
 
     bool TryDequeue(TItem& item) {
-        if (Count() <= 0) {
-            item = TItem{};
-            return false;
-        }
-        std::lock_guard lock(_mutex);
-        if (_queue.Count() <= 0) {
-            item = TItem{};
-            return false;
-        }
-        item = DequeueLocked();
-        return true;
+        return TryTake(item, [this] { return DequeueLocked(); });
     }
 
     [[nodiscard]] TItem First() const override {
@@ -133,17 +123,7 @@ class SimplePriorityQueue final : public IPriorityQueue<TItem, TPriority> {
     }
 
     bool TryFirst(TItem& item) const {
-        if (Count() <= 0) {
-            item = TItem{};
-            return false;
-        }
-        std::lock_guard lock(_mutex);
-        if (_queue.Count() <= 0) {
-            item = TItem{};
-            return false;
-        }
-        item = _queue.First()->Data;
-        return true;
+        return TryTake(item, [this] { return _queue.First()->Data; });
     }
 
     void Clear() override {
@@ -218,6 +198,18 @@ class SimplePriorityQueue final : public IPriorityQueue<TItem, TPriority> {
     }
 
   private:
+    // The count is read under the lock only: a read beside a writer would be a data race.
+    template <class Take>
+    bool TryTake(TItem& item, Take take) const {
+        std::lock_guard lock(_mutex);
+        if (_queue.Count() <= 0) {
+            item = TItem{};
+            return false;
+        }
+        item = take();
+        return true;
+    }
+
     struct SimpleNode : GenericPriorityQueueNode<TPriority> {
         TItem Data{};
     };
