@@ -14,13 +14,13 @@
 #include <vector>
 
 #include "assets/service/AssetsServices.h"
+#include "bench/support/LocalNginx.h"
 #include "crosspromo/AssetsDownloadManager.h"
 #include "engine/core/Engine.h"
 #include "framework/services/Core.h"
 #include "framework/services/ServiceTable.h"
 #include "framework/threading/ThreadUtility.h"
 #include "framework/util/Application.h"
-#include "tests/support/servers/NginxServer.h"
 #include "tests/support/servers/ServerScript.h"
 
 namespace {
@@ -30,20 +30,13 @@ constexpr int Files = 200;
 constexpr std::size_t FileSize = 16 * 1024;
 
 struct Setup {
-    test_servers::ScratchDir root{"zoofold-bench-files"};
     test_servers::ScratchDir work{"zoofold-bench-work"};
-    std::unique_ptr<test_servers::NginxServer> nginx;
     std::vector<std::string> urls;
 
     Setup() {
-        const std::string body(FileSize, 'z');
-        for (int i = 0; i < Files; ++i) {
-            const std::string name = "creative" + std::to_string(i) + ".bin";
-            std::ofstream(root.Path() / name, std::ios::binary) << body;
-        }
-        nginx = std::make_unique<test_servers::NginxServer>(root.Path(), 600);
         for (int i = 0; i < Files; ++i)
-            urls.push_back(nginx->HttpUrl("creative" + std::to_string(i) + ".bin"));
+            urls.push_back(bench::LocalNginx::Server().HttpUrl(
+                bench::LocalNginx::File("creatives/" + std::to_string(i) + ".bin", FileSize)));
     }
 };
 

@@ -73,8 +73,8 @@ using Clock = std::chrono::steady_clock;
 
 constexpr const char* DiskFullLog = "Can't start download, because disk is full";
 constexpr const char* DiskFullText = "There is no space on the disk to download the file";
-// The curl command line's buffer size, for the same throughput.
-constexpr long TransferBufferSize = 100 * 1024;
+// Larger than libcurl's default: fewer callbacks and writes per megabyte.
+constexpr long TransferBufferSize = 512 * 1024;
 
 std::atomic<bool> gDispatchToMainThreadByDefault{false};
 
@@ -267,6 +267,26 @@ class TemporaryFile {
     std::string path_;
 };
 
+// The handles of one pool thread, kept from one transfer to the next: the multi handle's
+// connection cache lets the next download from the same server reuse the connection.
+struct ThreadHandles {
+    ThreadHandles() : easy(curl_easy_init()), multi(curl_multi_init()) {}
+    ~ThreadHandles() {
+        if (multi) curl_multi_cleanup(multi);
+        if (easy) curl_easy_cleanup(easy);
+    }
+    ThreadHandles(const ThreadHandles&) = delete;
+    ThreadHandles& operator=(const ThreadHandles&) = delete;
+
+    static ThreadHandles& Current() {
+        thread_local ThreadHandles handles;
+        return handles;
+    }
+
+    CURL* easy;
+    CURLM* multi;
+};
+
 // One transfer on a pool thread: the request, then each redirect, into the temporary file.
 class FileTransfer {
   public:
@@ -274,14 +294,13 @@ class FileTransfer {
         : state_(std::move(state)), file_(file) {}
 
     [[nodiscard]] Ending Run(const std::stop_token& stop) {
-        CURL* easy = curl_easy_init();
-        CURLM* multi = curl_multi_init();
-        if (!easy || !multi) {
-            if (easy) curl_easy_cleanup(easy);
-            if (multi) curl_multi_cleanup(multi);
+        ThreadHandles& handles = ThreadHandles::Current();
+        if (!handles.easy || !handles.multi)
             return Failure("Unhandled exception during file download.\nOut of memory ",
                            FileDownloaderStatusCode::FileSaveFailed);
-        }
+        CURL* easy = handles.easy;
+        CURLM* multi = handles.multi;
+        curl_easy_reset(easy);
         {
             std::lock_guard lock(state_->wakeMutex);
             state_->multi = multi;
@@ -296,8 +315,6 @@ class FileTransfer {
             std::lock_guard lock(state_->wakeMutex);
             state_->multi = nullptr;
         }
-        curl_multi_cleanup(multi);
-        curl_easy_cleanup(easy);
         return ending;
     }
 

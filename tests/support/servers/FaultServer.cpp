@@ -6,6 +6,20 @@
 #include <algorithm>
 #include <stdexcept>
 
+// The Debian build of cpp-httplib is not instrumented: ThreadSanitizer cannot see how its worker
+// threads hand data to each other and reports races between them.
+#if defined(__SANITIZE_THREAD__)
+extern "C" const char* __tsan_default_suppressions() {
+    return "race:libcpp-httplib.so\n";
+}
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+extern "C" const char* __tsan_default_suppressions() {
+    return "race:libcpp-httplib.so\n";
+}
+#endif
+#endif
+
 namespace test_servers {
 
 namespace {
@@ -136,12 +150,11 @@ void FaultServer::Route() {
             const std::size_t after = std::min(size, SizeParameter(request, "after", 1024));
             response.set_content_provider(
                 size, "application/octet-stream",
-                [this, size, after](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                [this, after](std::size_t offset, std::size_t, httplib::DataSink& sink) {
                     if (offset < after) {
                         const std::string head = PatternBytes(after);
                         return sink.write(head.data() + offset, head.size() - offset);
                     }
-                    (void)size;
                     while (Wait(std::chrono::milliseconds(20)))
                         if (!sink.is_writable()) break;
                     return false;
