@@ -4,11 +4,13 @@
 // patches of "CoreAssets" while downloads of the same variants run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "assets/cache/AssetsUtility.h"
+#include "engine/resources/AssetBundle.h"
 #include "framework/config/ConfigTools.h"
 #include "tests/assets/AssetsServiceFixture.h"
 #include "tests/support/servers/FaultServer.h"
@@ -34,6 +36,8 @@ struct Servers {
             std::ofstream(dir.Path() / "pic.png", std::ios::binary) << Picture(true, 8, 5);
             std::ofstream(dir.Path() / "photo.jpg", std::ios::binary) << Picture(false, 4, 4);
             std::ofstream(dir.Path() / "junk.png", std::ios::binary) << "no picture";
+            engine::AssetBundle::Write(dir.Path() / "chars.bundle", "web-chars",
+                                       {{"lion", engine::AssetBundle::Bytes(300000, 9)}});
             return true;
         }();
         (void)written;
@@ -116,6 +120,26 @@ TEST_F(AssetsServiceDownloadTest, DownloadedPngIsCachedWithMetadataAndDecodedOnT
     EXPECT_EQ(testing_support::ReadFileText(DataDir() / (base + ".meta")),
               R"({"fileVersion":4,"mimeType":"image/jpeg","fileExtension":".jpg"})");
     EXPECT_FALSE(There(base + ".jpg.jpg"));
+}
+
+TEST_F(AssetsServiceDownloadTest, DownloadedBundleLoadsOverLaterFrames) {
+    int finished = 0;
+    std::vector<tessary::AssetRequestState> states;
+    const auto request = assets->LoadTemporaryBundle(
+        Servers::Nginx().HttpUrl("chars.bundle"), 1, [&](tessary::BundleRequest&) { ++finished; },
+        [&](tessary::BundleRequest& r) { states.push_back(r.State()); });
+    EXPECT_EQ(request->State(), AssetRequestState::Downloading);
+    Await([&] { return request->IsDone(); });
+    ASSERT_TRUE(request->IsSuccessful()) << request->Error();
+    EXPECT_EQ(finished, 1);
+    ASSERT_NE(request->Bundle(), nullptr);
+    EXPECT_EQ(request->Bundle()->Name(), "web-chars");
+    EXPECT_EQ(request->Bundle()->LoadAsset("lion")->size(), 300000u);
+    EXPECT_EQ(engine::AssetBundle::FindLoaded("web-chars"), request->Bundle());
+    // Download progress, then the load's progress, then the end.
+    ASSERT_FALSE(states.empty());
+    EXPECT_EQ(states.front(), AssetRequestState::Downloading);
+    EXPECT_NE(std::find(states.begin(), states.end(), AssetRequestState::Loading), states.end());
 }
 
 struct FailureCase {
