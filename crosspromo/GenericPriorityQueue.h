@@ -115,6 +115,16 @@ class GenericPriorityQueue final : public IFixedSizePriorityQueue<TNode*, TPrior
 
     void ResetNode(TNode* node) override { node->QueueIndex = 0; }
 
+    // Whether nodes' QueueIndex follows every move (the default). An owner that needs no
+    // lookups by node for a while may switch it off; switching it on again brings every queued
+    // node's QueueIndex up to date. Contains, Remove and UpdatePriority need it on.
+    void TrackNodeSlots(bool track) {
+        if (track && !_trackSlots)
+            for (std::int32_t i = 1; i <= _numNodes; ++i) _nodes[Slot(i)]->QueueIndex = i;
+        _trackSlots = track;
+    }
+    [[nodiscard]] bool TracksNodeSlots() const noexcept { return _trackSlots; }
+
     // Copies the occupied slots into a heap of the new capacity.
     void Resize(std::int32_t maxNodes) override {
         const std::size_t size = static_cast<std::size_t>(maxNodes) + 1;
@@ -133,11 +143,12 @@ class GenericPriorityQueue final : public IFixedSizePriorityQueue<TNode*, TPrior
     [[nodiscard]] auto begin() const { return _nodes.begin() + 1; }
     [[nodiscard]] auto end() const { return _nodes.begin() + 1 + _numNodes; }
 
-    // Every node comes no earlier than its parent and sits in its recorded slot.
+    // Every node comes no earlier than its parent and (while slots are tracked) sits in its
+    // recorded slot.
     [[nodiscard]] bool IsValidQueue() const {
         for (std::int32_t i = 1; i <= _numNodes; ++i) {
             const TNode* node = _nodes[Slot(i)];
-            if (!node || node->QueueIndex != i) return false;
+            if (!node || (_trackSlots && node->QueueIndex != i)) return false;
             if (i > 1 && ComesBefore(KeyOf(node), _keys[Slot(i / 2)])) return false;
         }
         return true;
@@ -165,7 +176,7 @@ class GenericPriorityQueue final : public IFixedSizePriorityQueue<TNode*, TPrior
     void Place(TNode* node, const Key& key, std::int32_t index) {
         _nodes[Slot(index)] = node;
         _keys[Slot(index)] = key;
-        node->QueueIndex = index;
+        if (_trackSlots) node->QueueIndex = index;
     }
 
     // Moves `node` from the free slot `index` towards the root.
@@ -209,6 +220,7 @@ class GenericPriorityQueue final : public IFixedSizePriorityQueue<TNode*, TPrior
     std::vector<Key> _keys;      // the order of the node in the same slot
     std::int64_t _numNodesEverEnqueued = 0;
     PriorityComparer<TPriority> _comparer;
+    bool _trackSlots = true;
 };
 
 }  // namespace tessary

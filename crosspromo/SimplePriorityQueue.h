@@ -2,6 +2,7 @@
 // A thread-safe priority queue of plain items on top of GenericPriorityQueue: grows as needed,
 // allows the same item several times, and finds an item's nodes through a cache. The smallest
 // priority comes out first; equal priorities in order of arrival.
+#include <algorithm>
 #include <concepts>
 #include <cstdint>
 #include <deque>
@@ -79,7 +80,10 @@ class SimplePriorityQueue final : public IPriorityQueue<TItem, TPriority> {
 
     explicit SimplePriorityQueue(PriorityComparer<TPriority> comparer = {}, Equal equal = Equal())
         : _queue(INITIAL_QUEUE_SIZE, std::move(comparer)),
-          _itemToNodesCache(0, Hash(), std::move(equal)) {}
+          _itemToNodesCache(0, Hash(), std::move(equal)) {
+        // Node slots matter only for lookups by item; they are tracked from the first one on.
+        _queue.TrackNodeSlots(false);
+    }
 
     [[nodiscard]] std::int32_t Count() const override {
         std::lock_guard lock(_mutex);
@@ -131,6 +135,8 @@ class SimplePriorityQueue final : public IPriorityQueue<TItem, TPriority> {
         _queue.Clear();
         _itemToNodesCache.clear();
         _nullNodesCache = {};
+        _indexed = false;
+        _queue.TrackNodeSlots(false);
         _pool.clear();
         _free.clear();
     }
@@ -222,13 +228,44 @@ class SimplePriorityQueue final : public IPriorityQueue<TItem, TPriority> {
             return false;
     }
 
+    // Lookups by item need the cache; it is built on the first one and kept from then on, so
+    // plain enqueue and dequeue work never pays for it.
     [[nodiscard]] const Nodes* FindNodes(const TItem& item) const {
+        EnsureIndexed();
         if (IsNullItem(item)) return _nullNodesCache.Empty() ? nullptr : &_nullNodesCache;
         const auto found = _itemToNodesCache.find(item);
         return found == _itemToNodesCache.end() ? nullptr : &found->second;
     }
     [[nodiscard]] Nodes* FindNodes(const TItem& item) {
         return const_cast<Nodes*>(std::as_const(*this).FindNodes(item));
+    }
+
+    void Index(SimpleNode* node) const {
+        if (IsNullItem(node->Data))
+            _nullNodesCache.Append(node);
+        else
+            _itemToNodesCache[node->Data].Append(node);
+    }
+
+    void EnsureIndexed() const {
+        if (_indexed) return;
+        _indexed = true;
+        _queue.TrackNodeSlots(true);
+        for (SimpleNode* node : _queue) Index(node);
+        // The heap is not in arrival order: each item's nodes are put back into it.
+        const auto byArrival = [](const SimpleNode* a, const SimpleNode* b) {
+            return a->InsertionIndex < b->InsertionIndex;
+        };
+        const auto reorder = [&](Nodes& nodes) {
+            if (!nodes.more || nodes.more->empty()) return;
+            std::vector<SimpleNode*> all{nodes.first};
+            all.insert(all.end(), nodes.more->begin(), nodes.more->end());
+            std::sort(all.begin(), all.end(), byArrival);
+            nodes.first = all.front();
+            nodes.more->assign(all.begin() + 1, all.end());
+        };
+        reorder(_nullNodesCache);
+        for (auto& entry : _itemToNodesCache) reorder(entry.second);
     }
 
     SimpleNode* NewNode(TItem item) {
@@ -251,15 +288,13 @@ class SimplePriorityQueue final : public IPriorityQueue<TItem, TPriority> {
     void EnqueueLocked(TItem item, TPriority priority) {
         if (_queue.Count() == _queue.MaxSize()) _queue.Resize(_queue.MaxSize() * 2 + 1);
         SimpleNode* node = NewNode(std::move(item));
-        if (IsNullItem(node->Data))
-            _nullNodesCache.Append(node);
-        else
-            _itemToNodesCache[node->Data].Append(node);
         _queue.Enqueue(node, std::move(priority));
+        if (_indexed) Index(node);
     }
 
     // Takes the node out of its item's list, dropping the list when it becomes empty.
     void Forget(SimpleNode* node) {
+        if (!_indexed) return;
         if (IsNullItem(node->Data)) {
             _nullNodesCache.Erase(node);
         } else {
@@ -297,9 +332,11 @@ class SimplePriorityQueue final : public IPriorityQueue<TItem, TPriority> {
     }
 
     mutable std::mutex _mutex;
-    GenericPriorityQueue<SimpleNode, TPriority> _queue;
-    absl::flat_hash_map<TItem, Nodes, Hash, Equal> _itemToNodesCache;
-    Nodes _nullNodesCache;
+    mutable GenericPriorityQueue<SimpleNode, TPriority> _queue;  // slot tracking switched lazily
+    // Built by the first lookup by item (also a const one), then kept; all under the lock.
+    mutable absl::flat_hash_map<TItem, Nodes, Hash, Equal> _itemToNodesCache;
+    mutable Nodes _nullNodesCache;
+    mutable bool _indexed = false;
     std::deque<SimpleNode> _pool;  // stable addresses; freed nodes are reused
     std::vector<SimpleNode*> _free;
 };

@@ -1,5 +1,6 @@
 // SimplePriorityQueue: 100k items enqueued with random priorities and dequeued again, beside
-// std::priority_queue ordered by (priority, arrival counter) for the same stability.
+// std::priority_queue ordered by (priority, arrival counter) for the same stability; also with
+// the queue's item cache in use throughout.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -39,6 +40,23 @@ void BM_SimplePriorityQueue(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * Items);
 }
 BENCHMARK(BM_SimplePriorityQueue)->Unit(benchmark::kMillisecond);
+
+// The same with the item cache in use from the start (one lookup before the traffic), as the
+// download manager uses it.
+void BM_SimplePriorityQueueWithItemCache(benchmark::State& state) {
+    const auto& priorities = Priorities();
+    for (auto _ : state) {
+        tessary::SimplePriorityQueue<int> queue;
+        benchmark::DoNotOptimize(queue.Contains(-1));
+        for (int i = 0; i < Items; ++i) queue.Enqueue(i, priorities[static_cast<std::size_t>(i)]);
+        std::int64_t sum = 0;
+        int item = 0;
+        while (queue.TryDequeue(item)) sum += item;
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * Items);
+}
+BENCHMARK(BM_SimplePriorityQueueWithItemCache)->Unit(benchmark::kMillisecond);
 
 void BM_StdPriorityQueueWithArrivalCounter(benchmark::State& state) {
     const auto& priorities = Priorities();

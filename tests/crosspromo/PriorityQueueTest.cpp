@@ -106,6 +106,24 @@ TEST(SimplePriorityQueueTest, DuplicatesGrowthAndLookups) {
     EXPECT_FALSE(twice.Contains("c"));
 }
 
+// The item cache is built by the first lookup; copies of an item still come in arrival order.
+TEST(SimplePriorityQueueTest, FirstLookupAfterPlainTrafficFindsCopiesInArrivalOrder) {
+    SimplePriorityQueue<std::string> queue;
+    queue.Enqueue("a", 3.0f);
+    queue.Enqueue("b", 0.5f);
+    queue.Enqueue("a", 1.0f);
+    queue.Enqueue("a", 2.0f);
+    EXPECT_EQ(queue.Dequeue(), "b");
+    EXPECT_EQ(queue.Dequeue(), "a");  // the copy with priority 1
+    EXPECT_EQ(queue.GetPriority("a"), 3.0f) << "the earliest copy left";
+    queue.Remove("a");
+    EXPECT_EQ(queue.GetPriority("a"), 2.0f);
+    queue.Enqueue("a", 0.0f);  // kept in the cache from now on
+    EXPECT_EQ(queue.GetPriority("a"), 2.0f);
+    EXPECT_EQ(Drain(queue), (std::vector<std::string>{"a", "a"}));
+    EXPECT_FALSE(queue.Contains("a"));
+}
+
 TEST(SimplePriorityQueueTest, LoweringAPriorityPassesLargerOnesButNotEarlierEqualOnes) {
     SimplePriorityQueue<std::string> queue;
     queue.Enqueue("early", 1.0f);
@@ -160,7 +178,7 @@ TEST(SimplePriorityQueueTest, NullItemsHaveTheirOwnCache) {
 }
 
 // Random enqueues, dequeues, removals and priority changes against a sorted model that orders
-// by (priority, arrival).
+// by (priority, arrival); removals and changes start after 2000 steps of plain traffic.
 TEST(SimplePriorityQueueTest, AgreesWithAReferenceModelUnderRandomOperations) {
     std::mt19937 random(1234);
     SimplePriorityQueue<int> queue;
@@ -183,7 +201,8 @@ TEST(SimplePriorityQueueTest, AgreesWithAReferenceModelUnderRandomOperations) {
         });
     };
     for (int step = 0; step < 20000; ++step) {
-        const int op = static_cast<int>(random() % 10);
+        // Plain traffic first: the item cache is built by the first lookup, mid-stream.
+        const int op = static_cast<int>(random() % (step < 2000 ? 7 : 10));
         const int item = static_cast<int>(random() % 50);
         const float priority = static_cast<float>(random() % 8);
         if (op < 4) {
