@@ -16,6 +16,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "framework/threading/ThreadUtility.h"
@@ -83,6 +84,7 @@ class Recorder {
         request.DownloadProgressChangedTo().Add([this](float progress) {
             std::lock_guard lock(mutex_);
             progress_.push_back(progress);
+            changed_.notify_all();
         });
         request.Succeded().Add([this] { Note("succeeded"); });
         request.Failed().Add([this] { Note("failed"); });
@@ -231,7 +233,7 @@ const FaultCase FaultCases[] = {
      Status::Timeout, "Request timed out.", true, 300},
     // A transfer error while the status is 200 is recorded as UnknownError.
     {"ResetMidBody", [] { return Servers::Resets().Url("/short/100000"); }, Status::UnknownError,
-     "", false},
+     "reset", false},
     {"TruncatedBody", [] { return Servers::Faults().Url("/short/100000"); }, Status::UnknownError,
      "50000 bytes remaining", false},
     {"RedirectLoop", [] { return Servers::Faults().Url("/loop"); }, Status::BadWebRequest,
@@ -320,6 +322,26 @@ const SuccessCase SuccessCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Servers, FileDownloadSuccessTest, testing::ValuesIn(SuccessCases),
                          [](const auto& test) { return std::string(test.param.name); });
+
+// Each pool thread keeps its connection: sequential downloads from one server open at most one
+// connection per pool thread.
+TEST_F(FileDownloadTest, SequentialDownloadsReuseConnections) {
+    FaultServer server;
+    constexpr int Downloads = 12;
+    for (int i = 0; i < Downloads; ++i) {
+        FileDownloadRequest request(server.Url("/file/1000"),
+                                    (this->Downloads() / ("f" + std::to_string(i))).string());
+        Recorder recorder(request);
+        request.StartDownload();
+        ASSERT_TRUE(recorder.WaitExecuted());
+        ASSERT_EQ(request.StatusCode(), Status::Success) << request.Error();
+    }
+    EXPECT_EQ(server.Requests(), static_cast<std::size_t>(Downloads));
+    EXPECT_GE(server.Connections(), 1u);
+    EXPECT_LE(server.Connections(), tessary::detail::ThreadPoolSize);
+    // Closes the kept connections before the server goes.
+    ThreadUtility::Pool().Stop();
+}
 
 // ---- the destination
 
@@ -507,6 +529,13 @@ TEST_F(FileDownloadTest, MainThreadDispatchRunsEveryHandlerOnTheMainThreadAtTheP
     request.SetDispatchEventsInMainThread(true);
     Recorder recorder(request);
     request.StartDownload();
+    // The request finishes on its transfer thread; nothing is raised until the main thread pumps.
+    const auto until = std::chrono::steady_clock::now() + Deadline;
+    while (!request.Completed() && std::chrono::steady_clock::now() < until)
+        std::this_thread::yield();
+    ASSERT_TRUE(request.Completed());
+    EXPECT_TRUE(recorder.Ends().empty());
+    EXPECT_TRUE(recorder.Progress().empty());
     ASSERT_TRUE(recorder.PumpUntilExecuted());
     EXPECT_TRUE(recorder.AllOnMainThread());
     EXPECT_EQ(recorder.Ends(), (std::vector<std::string>{"succeeded", "executed"}));

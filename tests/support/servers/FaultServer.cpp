@@ -1,10 +1,18 @@
 #include "tests/support/servers/FaultServer.h"
 
+#include <arpa/inet.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdlib>
 #include <stdexcept>
+#include <system_error>
 
 // The Debian build of cpp-httplib is not instrumented: ThreadSanitizer cannot see how its worker
 // threads hand data to each other and reports races between them.
@@ -31,15 +39,6 @@ std::size_t SizeParameter(const httplib::Request& request, const char* name, std
     return static_cast<std::size_t>(std::stoull(request.get_param_value(name)));
 }
 
-void SetSocketOptions(socket_t socket, bool reset) {
-    int yes = 1;
-    setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
-    if (reset) {
-        const linger abortive{1, 0};
-        setsockopt(socket, SOL_SOCKET, SO_LINGER, &abortive, sizeof(abortive));
-    }
-}
-
 }  // namespace
 
 std::string FaultServer::PatternBytes(std::size_t size) {
@@ -49,6 +48,24 @@ std::string FaultServer::PatternBytes(std::size_t size) {
 }
 
 FaultServer::FaultServer(FaultServerOptions options) : options_(options) {
+    if (options_.tls && options_.resetConnections)
+        throw std::invalid_argument("fault server: resets are served over plain HTTP only");
+    if (options_.resetConnections) {
+        StartResetListener();
+    } else {
+        StartHttpServer();
+    }
+    watchdog_ = std::thread([this] {
+        std::unique_lock lock(mutex_);
+        wake_.wait_for(lock, options_.lifetime, [this] { return stopping_; });
+        stopping_ = true;
+        lock.unlock();
+        wake_.notify_all();
+        if (server_) server_->stop();
+    });
+}
+
+void FaultServer::StartHttpServer() {
     if (options_.tls) {
         const TestCertificates& certificates = TestCertificates::Shared();
         caFile_ = certificates.caFile;
@@ -58,8 +75,9 @@ FaultServer::FaultServer(FaultServerOptions options) : options_(options) {
         server_ = std::make_unique<httplib::Server>();
     }
     if (!server_->is_valid()) throw std::runtime_error("fault server: invalid set-up");
-    const bool reset = options_.resetConnections;
-    server_->set_socket_options([reset](socket_t socket) { SetSocketOptions(socket, reset); });
+    server_->set_tcp_nodelay(true);
+    // An idle kept-alive connection holds a worker until this time-out, also when stopping.
+    server_->set_keep_alive_timeout(1);
     server_->set_keep_alive_max_count(100);
     Route();
     port_ = server_->bind_to_any_port("127.0.0.1");
@@ -74,14 +92,68 @@ FaultServer::FaultServer(FaultServerOptions options) : options_(options) {
         listener_.join();
         throw std::runtime_error("fault server: cannot listen");
     }
-    watchdog_ = std::thread([this] {
-        std::unique_lock lock(mutex_);
-        wake_.wait_for(lock, options_.lifetime, [this] { return stopping_; });
-        stopping_ = true;
-        lock.unlock();
-        wake_.notify_all();
-        server_->stop();
+}
+
+void FaultServer::StartResetListener() {
+    const int listening = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (listening < 0) throw std::system_error(errno, std::generic_category(), "socket");
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    if (::bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+        ::listen(listening, 16) != 0 ||
+        ::getsockname(listening, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        const int error = errno;
+        ::close(listening);
+        throw std::system_error(error, std::generic_category(), "fault server: bind");
+    }
+    port_ = ntohs(address.sin_port);
+    listener_ = std::thread([this, listening] {
+        ServeResets(listening);
+        ::close(listening);
     });
+}
+
+// Every request: the head and half of the announced body, then a reset (linger 0 on close).
+void FaultServer::ServeResets(int listening) {
+    while (requests_ < options_.maxRequests) {
+        {
+            std::lock_guard lock(mutex_);
+            if (stopping_) return;
+        }
+        pollfd ready{listening, POLLIN, 0};
+        if (::poll(&ready, 1, 20) <= 0) continue;
+        const int client = ::accept4(listening, nullptr, nullptr, SOCK_CLOEXEC);
+        if (client < 0) continue;
+        ++requests_;
+        std::string head;
+        std::array<char, 4096> buffer{};
+        while (head.find("\r\n\r\n") == std::string::npos && head.size() < 65536) {
+            pollfd readable{client, POLLIN, 0};
+            if (::poll(&readable, 1, 1000) <= 0) break;
+            const ssize_t got = ::read(client, buffer.data(), buffer.size());
+            if (got <= 0) break;
+            head.append(buffer.data(), static_cast<std::size_t>(got));
+        }
+        std::size_t size = 100000;
+        if (const auto at = head.find("/short/"); at != std::string::npos)
+            size = std::strtoull(head.c_str() + at + 7, nullptr, 10);
+        const std::string response =
+            "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n"
+            "Content-Length: " +
+            std::to_string(size) + "\r\n\r\n" + PatternBytes(size / 2);
+        std::size_t sent = 0;
+        while (sent < response.size()) {
+            const ssize_t put =
+                ::send(client, response.data() + sent, response.size() - sent, MSG_NOSIGNAL);
+            if (put <= 0) break;
+            sent += static_cast<std::size_t>(put);
+        }
+        const linger abortive{1, 0};
+        ::setsockopt(client, SOL_SOCKET, SO_LINGER, &abortive, sizeof(abortive));
+        ::close(client);
+    }
 }
 
 FaultServer::~FaultServer() {
@@ -103,6 +175,11 @@ std::string FaultServer::Url(std::string_view pathAndQuery) const {
            std::string(pathAndQuery);
 }
 
+std::size_t FaultServer::Connections() const {
+    std::lock_guard lock(mutex_);
+    return clientPorts_.size();
+}
+
 std::filesystem::path FaultServer::CaFile() const {
     return caFile_;
 }
@@ -113,16 +190,22 @@ bool FaultServer::Wait(std::chrono::milliseconds duration) {
 }
 
 void FaultServer::Route() {
-    server_->set_pre_routing_handler([this](const httplib::Request&, httplib::Response& response) {
-        if (++requests_ <= options_.maxRequests) return httplib::Server::HandlerResponse::Unhandled;
-        {
-            std::lock_guard lock(mutex_);
-            stopping_ = true;
-        }
-        wake_.notify_all();
-        response.status = 503;
-        return httplib::Server::HandlerResponse::Handled;
-    });
+    server_->set_pre_routing_handler(
+        [this](const httplib::Request& request, httplib::Response& response) {
+            {
+                std::lock_guard lock(mutex_);
+                clientPorts_.insert(request.remote_port);
+            }
+            if (++requests_ <= options_.maxRequests)
+                return httplib::Server::HandlerResponse::Unhandled;
+            {
+                std::lock_guard lock(mutex_);
+                stopping_ = true;
+            }
+            wake_.notify_all();
+            response.status = 503;
+            return httplib::Server::HandlerResponse::Handled;
+        });
     server_->Get(R"(/file/(\d+))",
                  [](const httplib::Request& request, httplib::Response& response) {
                      response.set_content(PatternBytes(std::stoull(request.matches[1])),

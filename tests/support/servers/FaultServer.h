@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -32,7 +33,8 @@ namespace test_servers {
 
 struct FaultServerOptions {
     bool tls = false;
-    // Connections end with a reset (linger 0) instead of an orderly close.
+    // Instead of the paths above, every request gets the head and half of the announced body
+    // (N of /short/N, else 100000 bytes) and then a connection reset. Plain only.
     bool resetConnections = false;
     std::chrono::milliseconds lifetime{std::chrono::minutes(2)};
     std::size_t maxRequests = 10000;
@@ -52,6 +54,8 @@ class FaultServer {
     // server.
     [[nodiscard]] std::filesystem::path CaFile() const;
     [[nodiscard]] std::size_t Requests() const noexcept { return requests_.load(); }
+    // Connections that have sent a request so far.
+    [[nodiscard]] std::size_t Connections() const;
     // Ends stalls and trickles and stops listening. Idempotent.
     void Stop();
 
@@ -59,6 +63,9 @@ class FaultServer {
     [[nodiscard]] static std::string PatternBytes(std::size_t size);
 
   private:
+    void StartHttpServer();
+    void StartResetListener();
+    void ServeResets(int listening);
     void Route();
     // Waits up to `duration`; false once the server is stopping.
     bool Wait(std::chrono::milliseconds duration);
@@ -68,7 +75,8 @@ class FaultServer {
     std::unique_ptr<httplib::Server> server_;
     int port_ = 0;
     std::atomic<std::size_t> requests_{0};
-    std::mutex mutex_;
+    std::set<int> clientPorts_;  // guarded by mutex_
+    mutable std::mutex mutex_;
     std::condition_variable wake_;
     bool stopping_ = false;
     std::atomic<bool> listenerEnded_{false};
