@@ -9,7 +9,7 @@ packages=(
   libicu-dev libssl-dev libfmt-dev
   libsdl2-dev libsdl2-ttf-dev fonts-dejavu-core libglm-dev libstb-dev
   libcpp-httplib-dev libcli11-dev
-  libspdlog-dev libconcurrentqueue-dev
+  libspdlog-dev libconcurrentqueue-dev libabsl-dev
   nginx openssl
 )
 

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <thread>
 
+#include "assets/service/AssetsServices.h"
 #include "engine/render/RenderHost.h"
 #include "engine/render/sdl/SdlRenderer.h"
 #include "engine/render/sdl/SdlWindow.h"
@@ -124,6 +125,7 @@ int Runner::Run() {
     if (options_.screenshotEvery) recorder.emplace(*options_.screenshotEvery, options_.screenshotDir);
 
     // The framework starts once the first screen has loaded and stops when the engine quits.
+    tessary::AssetsServices::Register();
     tessary::CoreStartup::Install(engine);
 
     const std::string first = options_.firstScreen.empty() ? defaultScreen_ : options_.firstScreen;

@@ -1,5 +1,7 @@
 #include "assets/cache/AssetsUtility.h"
 
+#include <stdexcept>
+
 #include "framework/config/FileSystem.h"
 #include "framework/config/FileUtility.h"
 #include "framework/logging/Log.h"
@@ -160,8 +162,8 @@ std::string_view AssetsUtility::GetFileNameWithoutExtension(std::string_view url
 }
 
 std::string AssetsUtility::CombineUri(std::string_view baseUri, std::string_view relativeUri) {
+    if (baseUri.empty()) throw std::invalid_argument("Server url cannot be empty.");
     if (relativeUri.empty()) return std::string(baseUri);
-    if (baseUri.empty()) return std::string(relativeUri);
     while (!baseUri.empty() && baseUri.back() == '/') baseUri.remove_suffix(1);
     while (!relativeUri.empty() && relativeUri.front() == '/') relativeUri.remove_prefix(1);
     std::string uri(baseUri);

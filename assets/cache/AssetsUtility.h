@@ -43,7 +43,8 @@ class AssetsUtility {
     // The text after the last "/", less everything from its last ".".
     [[nodiscard]] static std::string_view GetFileNameWithoutExtension(
         std::string_view url) noexcept;
-    // The base address and the relative path joined by one "/".
+    // The base address and the relative path joined by one "/". Throws std::invalid_argument
+    // for an empty base.
     [[nodiscard]] static std::string CombineUri(std::string_view baseUri,
                                                 std::string_view relativeUri);
     // ".mp4", ".html", ".png", ".gif", ".jpg" or "".

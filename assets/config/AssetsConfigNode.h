@@ -17,8 +17,6 @@
 
 namespace tessary {
 
-class AssetRequest;
-
 // A server that files are downloaded from.
 struct AssetsServerConfig {
     std::string url;  // base address; resource paths are appended to it
@@ -37,11 +35,6 @@ struct AssetsResourceVariant {
     AssetsServerConfig customServerConfig;  // used when its url is not empty
     std::string streamingAssetsPath;        // a copy shipped in the package; empty when none
     std::uint32_t versionInStreamingAssets = 1;
-
-    // Run time only: the request downloading this variant now. It is the lock that keeps one
-    // download per variant.
-    std::shared_ptr<AssetRequest> DownloadRequest;
-    [[nodiscard]] bool IsDownloading() const noexcept { return DownloadRequest != nullptr; }
 
     static constexpr auto Fields() {
         using V = AssetsResourceVariant;

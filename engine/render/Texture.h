@@ -3,9 +3,43 @@
 // render target a camera draws into.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace engine {
+
+// Pixel formats a texture can be created with; a decoded image always holds RGBA8 pixels.
+enum class TextureFormat : std::int32_t {
+    Alpha8 = 1,
+    RGB24 = 3,
+    RGBA32 = 4,
+    ETC2_RGBA8 = 47,
+    RG32 = 72,
+};
+
+[[nodiscard]] constexpr std::string_view ToString(TextureFormat format) noexcept {
+    switch (format) {
+        case TextureFormat::Alpha8:
+            return "Alpha8";
+        case TextureFormat::RGB24:
+            return "RGB24";
+        case TextureFormat::RGBA32:
+            return "RGBA32";
+        case TextureFormat::ETC2_RGBA8:
+            return "ETC2_RGBA8";
+        case TextureFormat::RG32:
+            return "RG32";
+    }
+    return "Unknown";
+}
+
+// Whether this device creates textures of the format as they stand (compressed ones it does not).
+[[nodiscard]] constexpr bool SupportsTextureFormat(TextureFormat format) noexcept {
+    return format != TextureFormat::ETC2_RGBA8;
+}
+
+// Requests every mip level.
+inline constexpr int AllMipLevels = -1;
 
 struct Texture {
     std::string name;
@@ -13,6 +47,9 @@ struct Texture {
     int height = 0;
     std::vector<std::uint8_t> pixels;  // width * height * 4 bytes; empty for a render target
     std::string renderTarget;          // non-empty: drawn by a camera, pixels live in the renderer
+    TextureFormat format = TextureFormat::RGBA32;  // the format it was created with
+    int mipCount = 1;
+    bool linear = false;  // linear data, not sRGB
 
     [[nodiscard]] bool IsRenderTarget() const noexcept { return !renderTarget.empty(); }
     // A solid texture of one RGBA colour.

@@ -91,13 +91,15 @@ TEST_F(StartupTest, ServicesStartInDependencyOrderAndStopInReverse) {
                   "[info] Will initialize service asynchronously: ILoggerConfiguratorService",
                   "[info] Will initialize service synchronously: IFrameHostService",
                   "[info] Will initialize service synchronously: IInputService",
-                  "[info] Will initialize service asynchronously: IActivityService"}))
+                  "[info] Will initialize service asynchronously: IActivityService",
+                  "[info] Will initialize service synchronously: IAssetsService"}))
         << run.out;
     EXPECT_EQ(LinesWith(run.out, "'Core' initialization finished with"),
               std::vector<std::string>{"[info] 'Core' initialization finished with success."});
     EXPECT_EQ(LinesWith(run.out, "Deinitializ"),
               (std::vector<std::string>{
                   "[info] Deinitializing Core class of type 'tessary.Core'",
+                  "[info] Deinitialize service of type 'tessary.AssetsService'",
                   "[info] Deinitialize service of type 'tessary.ActivityService'",
                   "[info] Deinitialize service of type 'tessary.InputService'",
                   "[info] Deinitialize service of type 'tessary.FrameHostService'",

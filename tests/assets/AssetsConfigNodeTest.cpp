@@ -124,17 +124,12 @@ TEST_F(AssetsConfigNodeTest, ServersAndRetention) {
         << "computed on first use, then kept";
 }
 
-TEST_F(AssetsConfigNodeTest, APatchKeepsTheDownloadLockOfVariantsItDoesNotTouch) {
+TEST_F(AssetsConfigNodeTest, APatchUpdatesTheLiveNodeInPlace) {
     ShipDocument(Document);
     const auto node = ConfigTools::LoadConfig()->GetDeserializedPropertyTree<AssetsConfigNode>(
         AssetsConfigNode::NodeKey);
-    // Any non-null request marks the variant as downloading; it is never dereferenced here.
-    const auto owner = std::make_shared<int>(0);
-    node->resources[0].defaultVariant.DownloadRequest =
-        std::shared_ptr<AssetRequest>(owner, reinterpret_cast<AssetRequest*>(owner.get()));
     ConfigTools::ApplyPatch(R"({"CoreAssets":{"timeout":5}})", false);
     EXPECT_EQ(node->timeout, 5);
-    EXPECT_TRUE(node->resources[0].defaultVariant.IsDownloading());
     EXPECT_EQ(AssetsResourceSelectorAttribute::GetOptions(),
               (std::vector<std::string>{"single", "quality", "Single"}));
     EXPECT_TRUE(AssetsResourceVariantSelectorAttribute::GetOptions().empty());

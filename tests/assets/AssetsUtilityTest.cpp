@@ -56,6 +56,7 @@ TEST(AssetsUtilityTest, FileNamesAddressesAndContentTypes) {
     EXPECT_EQ(AssetsUtility::CombineUri("https://cdn.example.com/assets", "maps.bundle"),
               "https://cdn.example.com/assets/maps.bundle");
     EXPECT_EQ(AssetsUtility::CombineUri("https://cdn.example.com", ""), "https://cdn.example.com");
+    EXPECT_THROW((void)AssetsUtility::CombineUri("", "maps.bundle"), std::invalid_argument);
 
     const std::vector<std::pair<std::string, std::string>> types = {
         {"video/mp4", ".mp4"},
