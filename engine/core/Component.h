@@ -8,6 +8,7 @@
 #include <memory>
 #include <memory_resource>
 #include <string>
+#include <string_view>
 
 #include "engine/core/Handle.h"
 #include "engine/routines/Routine.h"
@@ -27,7 +28,7 @@ struct ComponentDeleter {
 using ComponentPtr = std::unique_ptr<Component, ComponentDeleter>;
 
 class Component : public EngineObject {
-public:
+  public:
     Component() = default;
     ~Component() override = default;
 
@@ -52,7 +53,7 @@ public:
     // Rises with every component added to the engine: the tie-break of equal orders.
     [[nodiscard]] std::uint64_t Sequence() const noexcept { return sequence_; }
 
-protected:
+  protected:
     // Sets the order; takes effect for components added after the call, so set it in the
     // constructor.
     void SetExecutionOrder(int order) noexcept { executionOrder_ = order; }
@@ -69,8 +70,13 @@ protected:
     virtual void OnApplicationPause(bool /*paused*/) {}
     virtual void OnApplicationFocus(bool /*focused*/) {}
     virtual void OnApplicationQuit() {}
+    // A native message sent to this component's object (Engine::SendNativeMessage); returns
+    // whether this component takes `method`.
+    virtual bool OnNativeMessage(std::string_view /*method*/, const std::string& /*argument*/) {
+        return false;
+    }
 
-private:
+  private:
     friend class Engine;
     friend class GameObject;
     friend struct ComponentDeleter;

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <memory_resource>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <typeindex>
@@ -36,7 +37,7 @@ struct EngineOptions {
 };
 
 class Engine {
-public:
+  public:
     using ScreenBuilder = std::function<void(Engine&)>;
 
     explicit Engine(EngineOptions options = {});
@@ -91,7 +92,8 @@ public:
     [[nodiscard]] std::vector<GameObject*> Objects() const;
     [[nodiscard]] std::vector<GameObject*> RootObjects() const;
     // The first object whose name is `name`, or whose path from its root ends with `name`.
-    [[nodiscard]] GameObject* FindObject(std::string_view nameOrPath, bool includeInactive = false) const;
+    [[nodiscard]] GameObject* FindObject(std::string_view nameOrPath,
+                                         bool includeInactive = false) const;
     template <class T>
     [[nodiscard]] std::vector<T*> FindObjectsOfType(bool includeInactive = false) const {
         std::vector<T*> out;
@@ -154,8 +156,20 @@ public:
     // Delivers the application quit to every active component, destroys every object and
     // closes the preference store. Idempotent; the destructor calls it.
     void Shutdown();
+    // Raised once by Shutdown, after the quit reached the components, before objects go: the
+    // moment to stop threads that call into the engine and to flush files.
+    CallbackList<> Stopping;
 
-private:
+    // ---- native messages
+    // Queues `method` with `argument` for the active object named `objectName` (a name or a path
+    // end, as FindObject takes it). Callable from any thread; delivered on the main thread at the
+    // start of the next frame, before the updates, to the object's enabled components through
+    // OnNativeMessage. A missing object or a method no component takes is logged as a warning.
+    void SendNativeMessage(std::string objectName, std::string method, std::string argument = {});
+    // Delivers what is queued now, in queueing order (the frame does it by itself).
+    void DeliverNativeMessages();
+
+  private:
     friend class GameObject;
     friend class Component;
 
@@ -176,8 +190,9 @@ private:
     enum class Phase { Update = 0, LateUpdate = 1, Physics = 2 };
     static constexpr int PhaseCount = 3;
     static constexpr std::uint8_t SkipBit(int phase) noexcept {
-        return phase == 0 ? Component::StateNoUpdate
-                          : phase == 1 ? Component::StateNoLateUpdate : Component::StateNoPhysicsStep;
+        return phase == 0   ? Component::StateNoUpdate
+               : phase == 1 ? Component::StateNoLateUpdate
+                            : Component::StateNoPhysicsStep;
     }
     static void InsertSorted(std::vector<Component*>& list, Component* c);
     void JoinPhases(Component& c);
@@ -229,6 +244,14 @@ private:
     bool focused_ = true;
     bool quitRequested_ = false;
     bool shutDown_ = false;
+
+    struct NativeMessage {
+        std::string objectName;
+        std::string method;
+        std::string argument;
+    };
+    std::mutex nativeMutex_;
+    std::vector<NativeMessage> nativeQueue_;
 
     std::unordered_map<std::type_index, std::shared_ptr<void>> state_;
     std::vector<std::shared_ptr<void>> stateOrder_;
