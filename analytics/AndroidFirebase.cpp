@@ -86,18 +86,18 @@ void AndroidFirebase::Initialize() {
         RunConsentCheck();
     } else {
         auto token = std::make_shared<engine::CallbackToken>();
-        *token = Core::InitializationSucceeded().Add(
-            [self = weak_from_this(), token] {
-                Core::InitializationSucceeded().Remove(*token);
-                if (auto firebase = self.lock()) firebase->RunConsentCheck();
-            });
+        *token = Core::InitializationSucceeded().Add([self = weak_from_this(), token] {
+            Core::InitializationSucceeded().Remove(*token);
+            if (auto firebase = self.lock()) firebase->RunConsentCheck();
+        });
     }
     initialized_ = true;
 }
 
 void AndroidFirebase::RunConsentCheck() {
     FollowAnalyticsConsent(weak_from_this(), [self = weak_from_this()](bool granted) {
-        if (auto firebase = self.lock(); firebase && firebase->class_) firebase->SetConsent(granted);
+        if (auto firebase = self.lock(); firebase && firebase->class_)
+            firebase->SetConsent(granted);
     });
 }
 

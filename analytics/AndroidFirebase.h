@@ -27,14 +27,17 @@ class AndroidFirebase final : public IFirebase,
     [[nodiscard]] const std::optional<std::string>& AppInstanceId() const override {
         return appInstanceId_;
     }
-    void SetAppInstanceId(std::optional<std::string> id) override { appInstanceId_ = std::move(id); }
+    void SetAppInstanceId(std::optional<std::string> id) override {
+        appInstanceId_ = std::move(id);
+    }
 
     [[nodiscard]] bool IsInitialized() const override { return initialized_; }
     void Initialize() override;
     void Deinitialize() override;
 
     // The bundle for `parameters`: one put per supported value, in order; others are skipped.
-    [[nodiscard]] static platform::android::JavaObject MakeBundle(const EventParameters& parameters);
+    [[nodiscard]] static platform::android::JavaObject MakeBundle(
+        const EventParameters& parameters);
     // "event_" + name + "_tracked".
     [[nodiscard]] static std::string TrackedKey(std::string_view eventName);
 

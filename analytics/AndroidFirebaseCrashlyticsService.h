@@ -11,8 +11,7 @@
 
 namespace tessary {
 
-class AndroidFirebaseCrashlyticsService final
-    : public CoreService<IFirebaseCrashlyticsService> {
+class AndroidFirebaseCrashlyticsService final : public CoreService<IFirebaseCrashlyticsService> {
   public:
     static constexpr const char* FullName = "tessary.AndroidFirebaseCrashlyticsService";
     static constexpr const char* JavaClassName = "com.brindle.sdk.firebase.FCrashlytics";

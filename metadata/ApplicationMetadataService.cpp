@@ -1,9 +1,9 @@
 #include "metadata/ApplicationMetadataService.h"
 
+#include <cctype>
 #include "engine/core/Engine.h"
 #include "framework/config/ConfigTools.h"
 #include "framework/services/Core.h"
-#include <cctype>
 #include "metadata/SystemLocaleProvider.h"
 
 namespace tessary {
@@ -23,6 +23,8 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
 }  // namespace
 
 void ApplicationMetadataService::OnInitialize() {
+    // The device locale is read once per run, before anything asks for an address.
+    if (!SystemLocaleProvider::IsInitialized()) SystemLocaleProvider::Initialize();
     if (engine::Engine* running = engine::Engine::Current())
         pellumApplicationIdentifier_ = running->App().Identifier();
     std::shared_ptr<Config> config = Core::Config();

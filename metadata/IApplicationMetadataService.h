@@ -11,7 +11,8 @@ namespace tessary {
 class IApplicationMetadataService : public ICoreService {
   public:
     [[nodiscard]] virtual const std::string& StoreApplicationIdentifier() const = 0;
-    [[nodiscard]] virtual std::string GetPrivacyPolicyUrl(bool shouldGetMobileView = false) const = 0;
+    [[nodiscard]] virtual std::string GetPrivacyPolicyUrl(
+        bool shouldGetMobileView = false) const = 0;
     [[nodiscard]] virtual std::string GetTermsOfServiceUrl(
         bool shouldGetMobileView = false) const = 0;
 

@@ -6,6 +6,7 @@
 
 #include "framework/config/EngineState.h"
 #include "framework/util/Culture.h"
+#include "platform/android/JavaObject.h"
 
 namespace tessary {
 
@@ -44,6 +45,7 @@ bool KnownRegion(const std::string& region) {
 struct LocaleState {
     CultureInfo culture = CultureInfo::InvariantCulture();
     RegionInfo region = RegionInfo::CurrentRegion();
+    bool initialized = false;
 };
 
 LocaleState& State() {
@@ -108,6 +110,22 @@ const RegionInfo& SystemLocaleProvider::RegionInfo() {
 
 void SystemLocaleProvider::SetRegionInfo(tessary::RegionInfo region) {
     State().region = std::move(region);
+}
+
+void SystemLocaleProvider::Initialize() {
+    namespace android = platform::android;
+    std::optional<PlatformLocale> locale;
+    const android::JavaObject found =
+        android::JavaClass("java.util.Locale").CallStatic<android::JavaObject>("getDefault");
+    if (!found.IsNull())
+        locale = PlatformLocale{found.Call<std::string>("getLanguage"),
+                                found.Call<std::string>("getCountry")};
+    InitializeFrom(locale);
+    State().initialized = true;
+}
+
+bool SystemLocaleProvider::IsInitialized() {
+    return State().initialized;
 }
 
 void SystemLocaleProvider::InitializeFrom(const std::optional<PlatformLocale>& locale) {

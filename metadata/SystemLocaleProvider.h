@@ -58,6 +58,8 @@ class SystemLocaleProvider {
 
     // Reads the default locale from the platform ("java.util.Locale" getDefault) and sets both.
     static void Initialize();
+    // Whether Initialize has run on the running engine.
+    [[nodiscard]] static bool IsInitialized();
     // Sets both from a locale the platform gave (nullopt: it gave none).
     static void InitializeFrom(const std::optional<PlatformLocale>& locale);
 };

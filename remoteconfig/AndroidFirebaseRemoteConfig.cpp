@@ -48,8 +48,8 @@ void AndroidFirebaseRemoteConfig::Initialize() {
     if (isInitialized_) return;
     remoteConfigJava_ = android::JavaClass(FirebaseRemoteConfigJavaClass)
                             .CallStatic<android::JavaObject>("getInstance");
-    remoteConfigJava_.Call("setPellumProxyListener",
-                           std::make_shared<RemoteConfigNativeProxy>(weak_from_this(), generation_));
+    remoteConfigJava_.Call("setPellumProxyListener", std::make_shared<RemoteConfigNativeProxy>(
+                                                         weak_from_this(), generation_));
     remoteConfigJava_.Call("initialize", MinimumFetchInterval);
     recentlyInitialized_ = true;
 }
@@ -83,12 +83,15 @@ void AndroidFirebaseRemoteConfig::GetRemoteConfigData() {
                 const android::JavaObject entry = entries.Call<android::JavaObject>("get", i);
                 std::string key = entry.Get<std::string>("key");
                 if (!remoteConfig_->emplace(key, entry.Get<std::string>("value")).second)
-                    throw std::runtime_error("An item with the same key has already been added. "
-                                             "Key: " + key);
+                    throw std::runtime_error(
+                        "An item with the same key has already been added. "
+                        "Key: " +
+                        key);
             }
         } catch (const std::exception& error) {
-            Log::WarningFormat("Firebase Remote Config was reinitialized while fetching. Error: {0}",
-                               error.what());
+            Log::WarningFormat(
+                "Firebase Remote Config was reinitialized while fetching. Error: {0}",
+                error.what());
             remoteConfig_->clear();
             if (recentlyInitialized_) {
                 recentlyInitialized_ = false;

@@ -38,8 +38,8 @@ class FirebaseRemoteConfigService final : public CoreService<IFirebaseRemoteConf
     void FetchRemoteConfig() override { remoteConfig_->FetchRemoteConfig(); }
 
     [[nodiscard]] static ServiceDeclaration Declaration() {
-        return ServiceDeclaration::Class<FirebaseRemoteConfigService,
-                                         IFirebaseRemoteConfigService>(FullName)
+        return ServiceDeclaration::Class<FirebaseRemoteConfigService, IFirebaseRemoteConfigService>(
+                   FullName)
             .RequiredServices<IFirebaseService>();
     }
 

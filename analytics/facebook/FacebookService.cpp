@@ -4,19 +4,31 @@
 #include "framework/logging/Log.h"
 #include "framework/services/Core.h"
 #include "framework/threading/ThreadUtility.h"
+#include "platform/device/Device.h"
 
 namespace tessary {
 
 namespace {
 
+using SdkResult = platform::SocialSandbox::Result;
+
 template <class R>
-R Wrap(const FacebookSdkResult& result) {
+R Wrap(const SdkResult& result) {
     R made;
     made.Error = result.error;
     made.Cancelled = result.cancelled;
-    made.ResultDictionary = result.resultDictionary;
-    made.RawResult = result.rawResult;
+    if (result.raw.is_object())
+        for (const auto& [key, value] : result.raw.items())
+            made.ResultDictionary[key] =
+                value.is_string() ? value.template get<std::string>() : value.dump();
+    made.RawResult = result.raw.dump();
     return made;
+}
+
+nlohmann::json ToJson(const IFacebookService::Parameters& parameters) {
+    nlohmann::json out = nlohmann::json::object();
+    for (const auto& [key, value] : parameters) out[key] = value;
+    return out;
 }
 
 std::string Entry(const std::map<std::string, std::string>& values, const char* key) {
@@ -51,10 +63,12 @@ std::function<void()> FacebookService::OnMain(std::function<void()> work) const 
 void FacebookService::OnInitialize() {
     std::shared_ptr<Config> config = Core::Config();
     if (!config) config = ConfigTools::LoadConfig();
-    configNode_ = config->GetDeserializedPropertyTree<FacebookConfigNode>(FacebookConfigNode::NodeKey);
-    sdk_ = IFacebookSdk::Current();
+    configNode_ =
+        config->GetDeserializedPropertyTree<FacebookConfigNode>(FacebookConfigNode::NodeKey);
+    sdk_ = &platform::Device::Current().Facebook();
     if (auto* consent = Core::GetService<IConsentService>())
-        consentToken_ = consent->ConsentStatusChanged().Add(this, &FacebookService::OnConsentStatusChanged);
+        consentToken_ =
+            consent->ConsentStatusChanged().Add(this, &FacebookService::OnConsentStatusChanged);
     if (!IsSdkInitialized() && configNode_->initializeAutomatically) InitializeSdk();
 }
 
@@ -76,7 +90,7 @@ bool FacebookService::IsLoggedIn() const {
 
 void FacebookService::InitializeSdk() {
     if (!sdk_ || sdk_->IsInitialized()) return;
-    FacebookInitOptions options;
+    platform::SocialSandbox::InitOptions options;
     options.appId = configNode_->appId;
     options.clientToken = configNode_->clientToken;
     options.cookie = configNode_->cookie;
@@ -84,11 +98,10 @@ void FacebookService::InitializeSdk() {
     options.status = configNode_->status;
     options.xfbml = configNode_->xfbml;
     options.frictionlessRequests = true;
-    options.authResponse.reset();
     options.javascriptSdkLocale = "en_US";
     auto life = std::weak_ptr<int>(life_);
     sdk_->Init(
-        options,
+        std::move(options),
         [this, life](bool isPellumShown) {
             ThreadUtility::ExecuteOnMainThread([this, life, isPellumShown] {
                 if (!life.expired()) OnHidePellum(isPellumShown);
@@ -127,12 +140,17 @@ void FacebookService::Apply(ConsentType type, ConsentStatus status) {
     if (status == ConsentStatus::Unknown) return;
     const bool granted = status == ConsentStatus::Granted;
     switch (type) {
-        case ConsentType::Analytics: sdk_->SetAutoLogAppEventsEnabled(granted); break;
-        case ConsentType::AdvertisingIdentifier: sdk_->SetAdvertiserTrackingEnabled(granted); break;
+        case ConsentType::Analytics:
+            sdk_->SetAutoLogAppEventsEnabled(granted);
+            break;
+        case ConsentType::AdvertisingIdentifier:
+            sdk_->SetAdvertiserTrackingEnabled(granted);
+            break;
         case ConsentType::PrivacyPolicy:
             if (granted) sdk_->SetDataProcessingOptions({});
             break;
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -141,15 +159,15 @@ void FacebookService::FacebookLogin(const std::vector<std::string>& permissions,
                                     std::function<void(const LoginResult&)> callback) {
     if (!sdk_) return;
     sdk_->LogIn(permissions, readPermission,
-                [this, life = std::weak_ptr<int>(life_), callback](FacebookSdkResult result) {
+                [this, life = std::weak_ptr<int>(life_), callback](const SdkResult& result) {
                     ThreadUtility::ExecuteOnMainThread([this, life, callback, result] {
                         if (life.expired() || !callback) return;
                         LoginResult login = Wrap<LoginResult>(result);
                         login.IsLoggedIn = IsLoggedIn();
-                        login.UserId = Entry(result.resultDictionary, "user_id");
-                        login.AccessTokenString = Entry(result.resultDictionary, "access_token");
+                        login.UserId = Entry(login.ResultDictionary, "user_id");
+                        login.AccessTokenString = Entry(login.ResultDictionary, "access_token");
                         login.AuthenticationTokenString =
-                            Entry(result.resultDictionary, "authentication_token");
+                            Entry(login.ResultDictionary, "authentication_token");
                         callback(login);
                     });
                 });
@@ -160,44 +178,45 @@ void FacebookService::FacebookLogout() {
 }
 
 void FacebookService::LogEvent(std::string_view logEventName) {
-    if (sdk_) sdk_->LogAppEvent(std::string(logEventName), std::nullopt, {});
+    if (sdk_) sdk_->LogAppEvent(std::string(logEventName), std::nullopt, nlohmann::json::object());
 }
 
 void FacebookService::LogEvent(std::string_view logEventName, std::optional<float> valueToSum,
                                const Parameters& parameters) {
-    if (sdk_) sdk_->LogAppEvent(std::string(logEventName), valueToSum, parameters);
+    if (sdk_) sdk_->LogAppEvent(std::string(logEventName), valueToSum, ToJson(parameters));
 }
 
 void FacebookService::LogPurchase(float purchaseValue, std::string_view currency) {
-    if (sdk_) sdk_->LogPurchase(purchaseValue, std::string(currency), {});
+    if (sdk_) sdk_->LogPurchase(purchaseValue, std::string(currency), nlohmann::json::object());
 }
 
 void FacebookService::LogPurchase(float purchaseValue, std::string_view currency,
                                   const Parameters& parameters) {
-    if (sdk_) sdk_->LogPurchase(purchaseValue, std::string(currency), parameters);
+    if (sdk_) sdk_->LogPurchase(purchaseValue, std::string(currency), ToJson(parameters));
 }
 
 void FacebookService::GraphApiCall(std::string_view query, std::string_view httpMethod,
                                    const Parameters& formData,
                                    std::function<void(const GraphApiResult&)> callback) {
     if (!sdk_) return;
-    sdk_->GraphApi(std::string(query), std::string(httpMethod), formData,
-                   [life = std::weak_ptr<int>(life_), callback](FacebookSdkResult result) {
-                       ThreadUtility::ExecuteOnMainThread([life, callback, result] {
-                           if (!life.expired() && callback) callback(Wrap<GraphApiResult>(result));
+    sdk_->GraphRequest(std::string(query), std::string(httpMethod), formData,
+                       [life = std::weak_ptr<int>(life_), callback](const SdkResult& result) {
+                           ThreadUtility::ExecuteOnMainThread([life, callback, result] {
+                               if (!life.expired() && callback)
+                                   callback(Wrap<GraphApiResult>(result));
+                           });
                        });
-                   });
 }
 
 void FacebookService::ShareLink(std::string_view link,
                                 std::function<void(const ShareResult&)> callback) {
     if (!sdk_) return;
     sdk_->ShareLink(std::string(link),
-                    [life = std::weak_ptr<int>(life_), callback](FacebookSdkResult result) {
+                    [life = std::weak_ptr<int>(life_), callback](const SdkResult& result) {
                         ThreadUtility::ExecuteOnMainThread([life, callback, result] {
                             if (life.expired() || !callback) return;
                             ShareResult share = Wrap<ShareResult>(result);
-                            share.PostId = Entry(result.resultDictionary, "id");
+                            share.PostId = Entry(share.ResultDictionary, "id");
                             callback(share);
                         });
                     });
@@ -207,11 +226,11 @@ void FacebookService::Invite(std::string_view message,
                              std::function<void(const InviteResult&)> callback) {
     if (!sdk_) return;
     sdk_->AppRequest(std::string(message),
-                     [life = std::weak_ptr<int>(life_), callback](FacebookSdkResult result) {
+                     [life = std::weak_ptr<int>(life_), callback](const SdkResult& result) {
                          ThreadUtility::ExecuteOnMainThread([life, callback, result] {
                              if (life.expired() || !callback) return;
                              InviteResult invite = Wrap<InviteResult>(result);
-                             invite.RequestId = Entry(result.resultDictionary, "request");
+                             invite.RequestId = Entry(invite.ResultDictionary, "request");
                              callback(invite);
                          });
                      });

@@ -1,13 +1,17 @@
 #pragma once
 // The Facebook service: starts the SDK from "facebook", applies the consent answers to it and
-// forwards events. SDK answers arrive on the SDK's thread and are handled on the main thread.
+// forwards events to the device's social SDK. Its answers arrive on the platform thread and are
+// handled on the main thread.
 #include <memory>
 
 #include "analytics/facebook/FacebookConfigNode.h"
-#include "analytics/facebook/IFacebookSdk.h"
 #include "analytics/facebook/IFacebookService.h"
 #include "framework/services/CoreService.h"
 #include "privacy/consent/IConsentService.h"
+
+namespace platform {
+class SocialSandbox;
+}
 
 namespace tessary {
 
@@ -41,7 +45,8 @@ class FacebookService final : public CoreService<IFacebookService> {
     void GraphApiCall(std::string_view query, std::string_view httpMethod,
                       const Parameters& formData,
                       std::function<void(const GraphApiResult&)> callback) override;
-    void ShareLink(std::string_view link, std::function<void(const ShareResult&)> callback) override;
+    void ShareLink(std::string_view link,
+                   std::function<void(const ShareResult&)> callback) override;
     void Invite(std::string_view message,
                 std::function<void(const InviteResult&)> callback) override;
 
@@ -63,7 +68,7 @@ class FacebookService final : public CoreService<IFacebookService> {
     [[nodiscard]] std::function<void()> OnMain(std::function<void()> work) const;
 
     std::shared_ptr<FacebookConfigNode> configNode_ = std::make_shared<FacebookConfigNode>();
-    std::shared_ptr<IFacebookSdk> sdk_;
+    platform::SocialSandbox* sdk_ = nullptr;  // the device's social SDK
     engine::CallbackList<> sdkInitialized_;
     engine::CallbackList<> viewWillShow_;
     engine::CallbackList<> viewClosed_;

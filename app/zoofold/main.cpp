@@ -11,11 +11,14 @@
 #include "app/zoofold/Runner.h"
 #include "game/catalogue/CatalogueAsset.h"
 #include "game/content/GameSetup.h"
+#include "remoteconfig/RemoteConfigModule.h"
 
 namespace {
 
 // Everything the game needs on a new engine; an error text when it cannot run.
 std::string SetUpGame(engine::Engine& engine) {
+    // The framework services of consent, metadata, analytics and remote configuration.
+    tessary::RegisterRemoteConfigModule();
     zoofold::RegisterBuiltInScreen(engine);
     zoofold::RegisterGame(engine);
     return zoofold::LoadCatalogueOrError(engine);

@@ -27,11 +27,11 @@ class AdvertisingIdConfigNode : public ConfigNode {
 
     static constexpr auto Fields() {
         using N = AdvertisingIdConfigNode;
-        return std::make_tuple(ConfigField("maskAdvertisingIdConsentValueWhenNotRequired",
-                                           &N::maskAdvertisingIdConsentValueWhenNotRequired),
-                               ConfigField("editorAdvertisingIdConsentStatus",
-                                           &N::editorAdvertisingIdConsentStatus),
-                               ConfigField("editorAdvertisingId", &N::editorAdvertisingId));
+        return std::make_tuple(
+            ConfigField("maskAdvertisingIdConsentValueWhenNotRequired",
+                        &N::maskAdvertisingIdConsentValueWhenNotRequired),
+            ConfigField("editorAdvertisingIdConsentStatus", &N::editorAdvertisingIdConsentStatus),
+            ConfigField("editorAdvertisingId", &N::editorAdvertisingId));
     }
 };
 

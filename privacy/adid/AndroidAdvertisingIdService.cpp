@@ -20,8 +20,8 @@ std::string AdvertisingIdConfigNode::NewGuid() {
     for (int i = 0; i < 32; ++i) {
         if (i == 8 || i == 12 || i == 16 || i == 20) guid += '-';
         int value = nibble(random);
-        if (i == 12) value = 4;                     // version 4
-        if (i == 16) value = 8 | (value & 3);       // RFC 4122 variant
+        if (i == 12) value = 4;                // version 4
+        if (i == 16) value = 8 | (value & 3);  // RFC 4122 variant
         guid += Hex[value];
     }
     return guid;

@@ -19,8 +19,8 @@ class AndroidAdvertisingIdService final : public AdvertisingIdService {
     }
 
     // The record for one platform answer.
-    [[nodiscard]] static AdvertisingIdInfo InfoFrom(bool isLimitAdTrackingEnabled,
-                                                    std::string id, std::string errorMessage);
+    [[nodiscard]] static AdvertisingIdInfo InfoFrom(bool isLimitAdTrackingEnabled, std::string id,
+                                                    std::string errorMessage);
 
   protected:
     void FetchAdvertisingIdInfo() override;

@@ -30,8 +30,7 @@ class IAdvertisingIdService : public ICoreService {
     [[nodiscard]] virtual ConsentStatus GetCachedConsentStatus() const = 0;
 
     [[nodiscard]] static ServiceDeclaration Declaration() {
-        return ServiceDeclaration::Interface<IAdvertisingIdService>(
-                   "tessary.IAdvertisingIdService")
+        return ServiceDeclaration::Interface<IAdvertisingIdService>("tessary.IAdvertisingIdService")
             .ServiceIdentifyingType()
             .ServiceInitializationConfiguration(false);
     }

@@ -19,10 +19,10 @@ struct ConsentTypeViewConfiguration {
 
     static constexpr auto Fields() {
         using C = ConsentTypeViewConfiguration;
-        return std::make_tuple(ConfigField("consentType", &C::consentType),
-                               ConfigField("consentViewTypeName", &C::consentViewTypeName),
-                               ConfigField("askForConsentAutomatically",
-                                           &C::askForConsentAutomatically));
+        return std::make_tuple(
+            ConfigField("consentType", &C::consentType),
+            ConfigField("consentViewTypeName", &C::consentViewTypeName),
+            ConfigField("askForConsentAutomatically", &C::askForConsentAutomatically));
     }
 };
 

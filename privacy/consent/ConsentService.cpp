@@ -39,8 +39,7 @@ struct ConsentService::Shared {
 
 ServiceDeclaration ConsentService::Declaration() {
     return ServiceDeclaration::Class<ConsentService, IConsentService>(FullName)
-        .InitializeAfterServices<IApplicationMetadataService, IDataService,
-                                 ILocalizationService>();
+        .InitializeAfterServices<IApplicationMetadataService, IDataService, ILocalizationService>();
 }
 
 std::size_t ConsentService::PriorityOf(ConsentType mask) noexcept {
@@ -66,14 +65,16 @@ void ConsentService::OnInitialize() {
                          ServiceName);
         return;
     }
-    configNode_ = config->GetDeserializedPropertyTree<ConsentConfigNode>(ConsentConfigNode::NodeKey);
+    configNode_ =
+        config->GetDeserializedPropertyTree<ConsentConfigNode>(ConsentConfigNode::NodeKey);
 
     shared_ = std::make_shared<Shared>();
     shared_->service = this;
     shared_->controller =
         std::make_unique<ConsentStatusController>(configNode_->consentStatusDataTypeName);
-    shared_->controller->ConsentStatusChanged.Add(
-        [this](ConsentType type, ConsentStatus status) { consentStatusChanged_.Raise(type, status); });
+    shared_->controller->ConsentStatusChanged.Add([this](ConsentType type, ConsentStatus status) {
+        consentStatusChanged_.Raise(type, status);
+    });
 
     auto entryFor = [this](const std::string& fullName) -> ConsentViewInfo& {
         for (ConsentViewInfo& entry : consentViewsInfo_)
@@ -165,12 +166,12 @@ Task<ConsentViewResult> ConsentService::Ask(std::shared_ptr<Shared> shared,
     if (!Contains(supported, consentType)) {
         Log::ErrorFormat(
             FormatText("{0} {1} unable to ask for consent of type '{2}'. Supported consent "
-                             "types are '{3}'. Configure consent views for missing types in "
-                             "'{4}'."),
-            ServiceName, "AskForConsentAsync",
-                                              ToString(consentType & ~supported),
-                                              ToString(supported), NodeName);
-        co_return ConsentViewResult(std::string("Unable to ask for consent. Unsupported consent type."));
+                       "types are '{3}'. Configure consent views for missing types in "
+                       "'{4}'."),
+            ServiceName, "AskForConsentAsync", ToString(consentType & ~supported),
+            ToString(supported), NodeName);
+        co_return ConsentViewResult(
+            std::string("Unable to ask for consent. Unsupported consent type."));
     }
     const std::vector<ConsentViewInfo> entries = shared->service->consentViewsInfo_;
     co_await shared->controller->WaitForInitialization();
@@ -188,10 +189,8 @@ Task<ConsentViewResult> ConsentService::Ask(std::shared_ptr<Shared> shared,
             Log::ErrorFormat(
                 std::string_view("{0} {1} '{2}' does not support consent types '{3}'. Asking for "
                                  "consent type '{4}' failed. Fix configuration in '{5}'."),
-                ServiceName, "AskForConsentAsync",
-                                                  entry.viewTypeName,
-                                                  ToString(entry.consentType & ~viewTypes),
-                                                  ToString(entry.consentType), NodeName);
+                ServiceName, "AskForConsentAsync", entry.viewTypeName,
+                ToString(entry.consentType & ~viewTypes), ToString(entry.consentType), NodeName);
             co_return ConsentViewResult(
                 std::string("Configuration error. Invalid consent type for view."));
         }
@@ -227,7 +226,8 @@ Task<ConsentViewResult> ConsentService::OpenManagement(std::shared_ptr<Shared> s
         co_return ConsentViewResult(std::string("Configuration consent view is not configured."));
     ConsentViewResult result = co_await view->Show(shared->States(ConsentType::All));
     if (shared->service == nullptr) co_return ConsentViewResult(std::string(Deinitialized));
-    if (!result.Error()) co_await ApplyConsentStatusChanges(shared, snapshot, *result.ConsentsStates());
+    if (!result.Error())
+        co_await ApplyConsentStatusChanges(shared, snapshot, *result.ConsentsStates());
     co_return result;
 }
 
@@ -242,9 +242,9 @@ Task<void> ConsentService::ApplyConsentStatusChanges(const std::shared_ptr<Share
         if (before == state.ConsentStatus()) continue;
         Log::InfoFormat(std::string_view("{0} {1} consent type '{2}' status changed from '{3}' to "
                                          "'{4}'."),
-                        
-                            ServiceName, "ApplyConsentStatusChange", ToString(state.ConsentType()),
-                            ToString(before), ToString(state.ConsentStatus()));
+
+                        ServiceName, "ApplyConsentStatusChange", ToString(state.ConsentType()),
+                        ToString(before), ToString(state.ConsentStatus()));
         shared->controller->SetConsentStatus(state.ConsentType(), state.ConsentStatus());
         changed = true;
         if (shared->service != nullptr)

@@ -18,15 +18,15 @@ ConsentStatusController::ConsentStatusController(std::string_view consentStatusD
         data_.reset();
     }
     if (!data_) {
-        Log::ErrorFormat("{0} could not create instance of '{1}'. Consent statuses won't be saved. "
-                         "Check '{2}'",
-                         "ConsentStatusController", consentStatusDataTypeName,
-                         "ConsentConfigNode");
+        Log::ErrorFormat(
+            "{0} could not create instance of '{1}'. Consent statuses won't be saved. "
+            "Check '{2}'",
+            "ConsentStatusController", consentStatusDataTypeName, "ConsentConfigNode");
     }
     advertisingIdService_ = Core::GetService<IAdvertisingIdService>();
     if (advertisingIdService_ != nullptr) {
-        advertisingIdToken_ = advertisingIdService_->ConsentStatusChanged().Add(
-            [this](ConsentStatus status) {
+        advertisingIdToken_ =
+            advertisingIdService_->ConsentStatusChanged().Add([this](ConsentStatus status) {
                 ConsentStatusChanged.Raise(ConsentType::AdvertisingIdentifier, status);
             });
     }

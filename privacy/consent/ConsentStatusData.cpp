@@ -27,10 +27,10 @@ ConsentStatus PreferenceStoreConsentStatusData::GetConsentStatus(ConsentType typ
     if (const auto* value = std::get_if<std::int64_t>(&entry->value)) {
         if (*value >= 0 && *value <= 2) return static_cast<ConsentStatus>(*value);
     }
-    Log::ErrorFormat("{0} :: {1} :: stored value '{2}' of '{3}' is not a consent status. Reading "
-                     "it as Unknown.",
-                     "PreferenceStoreConsentStatusData", "GetConsentStatus", entry->ValueText(),
-                     key);
+    Log::ErrorFormat(
+        "{0} :: {1} :: stored value '{2}' of '{3}' is not a consent status. Reading "
+        "it as Unknown.",
+        "PreferenceStoreConsentStatusData", "GetConsentStatus", entry->ValueText(), key);
     return ConsentStatus::Unknown;
 }
 

@@ -6,12 +6,18 @@ namespace {
 
 std::string_view SingleName(ConsentType type) noexcept {
     switch (type) {
-        case ConsentType::PrivacyPolicy: return "PrivacyPolicy";
-        case ConsentType::Analytics: return "Analytics";
-        case ConsentType::Profiling: return "Profiling";
-        case ConsentType::AdvertisingIdentifier: return "AdvertisingIdentifier";
-        case ConsentType::Over16YearsOld: return "Over16YearsOld";
-        default: return {};
+        case ConsentType::PrivacyPolicy:
+            return "PrivacyPolicy";
+        case ConsentType::Analytics:
+            return "Analytics";
+        case ConsentType::Profiling:
+            return "Profiling";
+        case ConsentType::AdvertisingIdentifier:
+            return "AdvertisingIdentifier";
+        case ConsentType::Over16YearsOld:
+            return "Over16YearsOld";
+        default:
+            return {};
     }
 }
 
@@ -33,9 +39,12 @@ std::string ToString(ConsentType type) {
 
 std::string_view ToString(ConsentStatus status) noexcept {
     switch (status) {
-        case ConsentStatus::Unknown: return "Unknown";
-        case ConsentStatus::Granted: return "Granted";
-        case ConsentStatus::Denied: return "Denied";
+        case ConsentStatus::Unknown:
+            return "Unknown";
+        case ConsentStatus::Granted:
+            return "Granted";
+        case ConsentStatus::Denied:
+            return "Denied";
     }
     return "Unknown";
 }

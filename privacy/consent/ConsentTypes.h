@@ -29,7 +29,9 @@ enum class ConsentType : std::int32_t {
 [[nodiscard]] constexpr ConsentType operator~(ConsentType a) noexcept {
     return static_cast<ConsentType>(~static_cast<std::int32_t>(a));
 }
-constexpr ConsentType& operator|=(ConsentType& a, ConsentType b) noexcept { return a = a | b; }
+constexpr ConsentType& operator|=(ConsentType& a, ConsentType b) noexcept {
+    return a = a | b;
+}
 
 // Whether every bit of `part` lies in `mask` (None is in every mask).
 [[nodiscard]] constexpr bool Contains(ConsentType mask, ConsentType part) noexcept {

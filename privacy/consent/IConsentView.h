@@ -19,7 +19,8 @@ class IConsentView {
 
     [[nodiscard]] virtual ConsentType SupportedConsentTypes() const = 0;
     [[nodiscard]] virtual bool SupportsConsentManagement() const = 0;
-    [[nodiscard]] virtual Task<ConsentViewResult> Show(std::vector<ConsentState> consentsStates) = 0;
+    [[nodiscard]] virtual Task<ConsentViewResult> Show(
+        std::vector<ConsentState> consentsStates) = 0;
 };
 
 // Consent view classes by configured name.

@@ -56,8 +56,7 @@ PopupTexts TextsFor(const PrivacyPolicyViewConfigNode& node) {
 }  // namespace
 
 Task<ConsentViewResult> PrivacyPolicyView::Show(std::vector<ConsentState> consentsStates) {
-    if (taskCompletionSource_)
-        co_return ConsentViewResult(std::string(MultipleScreensError));
+    if (taskCompletionSource_) co_return ConsentViewResult(std::string(MultipleScreensError));
     taskCompletionSource_.emplace();
     const Task<void> closed = taskCompletionSource_->GetTask();
 

@@ -34,7 +34,8 @@ class PrivacyPolicyView final : public IConsentView {
     static constexpr const char* ProxyObjectName = "core_default_pp_tos_view";
     static constexpr const char* ProxyParentName = "NativeProxyParent";
     static constexpr const char* JavaClassName = "com.brindle.privacy.PrivacyPopup";
-    static constexpr const char* MultipleScreensError = "Can't show multiple consent screens at once";
+    static constexpr const char* MultipleScreensError =
+        "Can't show multiple consent screens at once";
 
     PrivacyPolicyView() = default;
     ~PrivacyPolicyView() override;
