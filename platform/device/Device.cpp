@@ -71,6 +71,19 @@ void Device::Configure(Sandbox sandbox) {
     remoteConfig_->SetServer(sandbox_.remoteConfig);
 }
 
+void Device::RecordBoot(const std::string& sandboxSource) {
+    const DeviceSettings& d = sandbox_.device;
+    record_->Append("device", "boot",
+                    {{"sandbox", sandboxSource},
+                     {"language", d.language},
+                     {"region", d.region},
+                     {"culture", d.Culture()},
+                     {"advertisingId", d.advertisingId},
+                     {"limitAdTracking", d.limitAdTracking},
+                     {"tablet", d.tablet},
+                     {"memoryMb", d.memoryMb}});
+}
+
 void Device::SendNativeMessage(std::string objectName, std::string method, std::string argument) {
     thread_.Post([this, objectName = std::move(objectName), method = std::move(method),
                   argument = std::move(argument)]() mutable {

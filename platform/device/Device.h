@@ -41,6 +41,8 @@ class Device {
     // services ask the device anything).
     void Configure(Sandbox sandbox);
     [[nodiscard]] const Sandbox& Settings() const noexcept { return sandbox_; }
+    // Records the start of a run with the device facts and where the sandbox came from.
+    void RecordBoot(const std::string& sandboxSource);
 
     [[nodiscard]] engine::Engine& GetEngine() const noexcept { return *engine_; }
     [[nodiscard]] android::JavaRuntime& Java() noexcept { return java_; }
