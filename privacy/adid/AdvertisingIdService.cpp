@@ -32,13 +32,14 @@ void AdvertisingIdService::OnAdvertisingIdInfoReceived(
         "{0}::OnAdvertisingIdInfoReceived AdvertisingIdInfo.ConsentStatus: {1} "
         "AdvertisingIdInfo.Id: {2}",
         TypeName(), ToString(info->ConsentStatus), info->Id.value_or(""));
-    if (taskCompletionSource_) static_cast<void>(taskCompletionSource_->TrySetResult(info));
-    if (!cachedAdvertisingIdInfo_ ||
-        cachedAdvertisingIdInfo_->ConsentStatus != info->ConsentStatus) {
-        cachedAdvertisingIdInfo_ = info;
-        consentStatusChanged_.Raise(info->ConsentStatus);
-    }
+    // The cache and the flag are settled before the callers resume (they may resume at once, on
+    // this thread), so that they read the new answer and may start a new query.
+    const bool changed =
+        !cachedAdvertisingIdInfo_ || cachedAdvertisingIdInfo_->ConsentStatus != info->ConsentStatus;
+    if (changed) cachedAdvertisingIdInfo_ = info;
     awaitingNativeResponse_ = false;
+    if (taskCompletionSource_) static_cast<void>(taskCompletionSource_->TrySetResult(info));
+    if (changed) consentStatusChanged_.Raise(info->ConsentStatus);
 }
 
 }  // namespace tessary
