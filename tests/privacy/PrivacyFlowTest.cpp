@@ -100,6 +100,20 @@ TEST_F(PrivacyFlowTest, LimitAdTrackingReadsDeniedAndTheAnswerIsNeverStored) {
     EXPECT_EQ(changes.back().arguments["enabled"], false);
 }
 
+TEST_F(PrivacyFlowTest, DeviceLanguageChoosesThePopupAddresses) {
+    platform::Sandbox sandbox;
+    sandbox.device.language = "de";
+    sandbox.device.region = "AT";
+    D().Configure(sandbox);
+    Start();
+    Settle(1.0);
+    const auto shown = Recorded("privacy-popup", "ShowTosAndPrivacyPolicyPopup");
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].arguments["ppUrl"],
+              "https://zoofold.example/de/legal/privacy?layout=mobile");
+    EXPECT_EQ(shown[0].arguments["tosUrl"], "https://zoofold.example/de/legal/terms?layout=mobile");
+}
+
 TEST_F(PrivacyFlowTest, PlatformAnswersReachTheServicesOnlyOnTheMainThread) {
     std::atomic<int> offMain{0}, calls{0};
     auto check = [&] {
