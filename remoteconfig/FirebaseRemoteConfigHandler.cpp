@@ -3,10 +3,12 @@
 #include <stdexcept>
 
 #include "analytics/FirebaseWrapper.h"
+#include "engine/core/Engine.h"
 #include "framework/config/ConfigTools.h"
 #include "framework/logging/Log.h"
 #include "framework/services/Core.h"
 #include "framework/services/ServicesFacadeConfigNode.h"
+#include "framework/threading/ThreadUtility.h"
 #include "remoteconfig/FirebaseRemoteConfigConfigNode.h"
 #include "remoteconfig/FirebaseRemoteConfigWrapper.h"
 
@@ -42,6 +44,13 @@ void FirebaseRemoteConfigHandler::Initialize(std::function<void()> configDownloa
     }
     if (wait) {
         Log::Info("Waiting for config.");
+        // The platform's answers cross to the main thread through its queue, which the frame
+        // host pumps only once the services run: until the download ends this handler pumps it.
+        pumpEngine_ = engine::Engine::Current();
+        if (pumpEngine_ != nullptr)
+            pumpToken_ = pumpEngine_->BeforeUpdate.Add([life = std::weak_ptr<int>(life_)] {
+                if (!life.expired()) ThreadUtility::InvokeAwaitingCallbacks();
+            });
         FirebaseWrapper::Firebase().Initialize();
         initializedToken_ = remoteConfig_->FirebaseRemoteConfigInitializedSuccessful().Add(
             [this] { GetRemoteConfig(); });
@@ -104,11 +113,17 @@ void FirebaseRemoteConfigHandler::Unsubscribe() {
 }
 
 void FirebaseRemoteConfigHandler::Complete() {
+    if (pumpEngine_ != nullptr && pumpEngine_ == engine::Engine::Current())
+        pumpEngine_->BeforeUpdate.Remove(pumpToken_);
+    pumpEngine_ = nullptr;
     if (auto callback = std::exchange(configDownloaded_, nullptr)) callback();
 }
 
 void FirebaseRemoteConfigHandler::Deinitialize(std::function<void()> callback) {
     Unsubscribe();
+    if (pumpEngine_ != nullptr && pumpEngine_ == engine::Engine::Current())
+        pumpEngine_->BeforeUpdate.Remove(pumpToken_);
+    pumpEngine_ = nullptr;
     configDownloaded_ = nullptr;
     if (callback) callback();
 }

@@ -9,6 +9,10 @@
 #include "framework/services/RemoteConfigHandler.h"
 #include "remoteconfig/IFirebaseRemoteConfig.h"
 
+namespace engine {
+class Engine;
+}
+
 namespace tessary {
 
 class FirebaseRemoteConfigHandler final : public IRemoteConfigHandler {
@@ -45,6 +49,9 @@ class FirebaseRemoteConfigHandler final : public IRemoteConfigHandler {
     engine::CallbackToken succeededToken_;
     engine::CallbackToken failedToken_;
     std::shared_ptr<int> life_ = std::make_shared<int>(0);
+    // The main-thread pump added while the framework start waits.
+    engine::Engine* pumpEngine_ = nullptr;
+    engine::CallbackToken pumpToken_;
 };
 
 }  // namespace tessary

@@ -116,6 +116,18 @@ TEST_F(RemoteConfigHandlerTest, AnswerAfterTheServicesStoppedChangesNothing) {
     EXPECT_TRUE(Lines(Level::Info, "Core Config patched").empty());
 }
 
+TEST_F(RemoteConfigHandlerTest, WaitingStartPatchesBeforeTheServicesRead) {
+    EditConfig([](nlohmann::json& doc) { doc["servicesFacade"]["waitForRemoteConfig"] = true; });
+    Remote(R"({"facebook": {"initializeAutomatically": false}})");
+    Start();
+    EXPECT_FALSE(Core::IsInitialized());
+    EXPECT_EQ(Lines(Level::Info, "Waiting for config.").size(), 1u);
+    Settle(1.0);
+    ASSERT_TRUE(Core::IsInitialized());
+    // The Facebook service read its node after the patch: it did not start the SDK.
+    EXPECT_TRUE(Recorded("facebook", "init").empty());
+}
+
 TEST_F(RemoteConfigHandlerTest, LoadedMapIsTheRemoteValuesOverTheDefaults) {
     platform::Sandbox sandbox;
     sandbox.remoteConfig.values["REVIEW_MODE"] = "TRUE";
