@@ -27,6 +27,26 @@ std::shared_ptr<Config> LiveConfig() {
 struct ConsentService::Shared {
     ConsentService* service = nullptr;  // null once deinitialised
     std::unique_ptr<ConsentStatusController> controller;
+    // The views being shown. Dropping them at deinitialisation ends their showing, cancelled, so
+    // that an ask that waits for a view that never answers does not outlive the service.
+    std::vector<std::shared_ptr<IConsentView>> shownViews;
+
+    // Shows `view` while holding it here, not in the asking coroutine.
+    [[nodiscard]] Task<ConsentViewResult> Show(std::shared_ptr<IConsentView> view,
+                                               std::vector<ConsentState> states) {
+        shownViews.push_back(view);
+        return view->Show(std::move(states));
+    }
+    void Release(const IConsentView* view) {
+        std::erase_if(shownViews, [view](const auto& shown) { return shown.get() == view; });
+    }
+    void Stop() {
+        service = nullptr;
+        controller->ConsentStatusChanged.Clear();
+        std::vector<std::shared_ptr<IConsentView>> views = std::move(shownViews);
+        shownViews.clear();
+        views.clear();
+    }
 
     [[nodiscard]] std::vector<ConsentState> States(ConsentType mask) const {
         std::vector<ConsentState> states;
@@ -111,11 +131,11 @@ void ConsentService::OnDeinitialize() {
     consentViewsInfo_.clear();
     supportedConsentTypes_ = ConsentType::None;
     consentConfigurationView_.reset();
-    if (shared_) {
-        shared_->service = nullptr;
-        shared_->controller->ConsentStatusChanged.Clear();
-    }
-    shared_.reset();
+    if (auto shared = std::exchange(shared_, nullptr)) shared->Stop();
+}
+
+ConsentService::~ConsentService() {
+    if (auto shared = std::exchange(shared_, nullptr)) shared->Stop();
 }
 
 ConsentStatus ConsentService::GetConsentStatus(ConsentType consentType) {
@@ -183,7 +203,7 @@ Task<ConsentViewResult> ConsentService::Ask(std::shared_ptr<Shared> shared,
         if (!Intersects(entry.consentType, consentType)) continue;
         Log::InfoFormat("{0} {1} for type {2} using view {3}.", ServiceName, "AskForConsentAsync",
                         ToString(entry.consentType), entry.viewTypeName);
-        const std::shared_ptr<IConsentView> view = ConsentViewTypes::Create(entry.viewTypeName);
+        std::shared_ptr<IConsentView> view = ConsentViewTypes::Create(entry.viewTypeName);
         if (!view || !Contains(view->SupportedConsentTypes(), entry.consentType)) {
             const ConsentType viewTypes = view ? view->SupportedConsentTypes() : ConsentType::None;
             Log::ErrorFormat(
@@ -194,7 +214,11 @@ Task<ConsentViewResult> ConsentService::Ask(std::shared_ptr<Shared> shared,
             co_return ConsentViewResult(
                 std::string("Configuration error. Invalid consent type for view."));
         }
-        ConsentViewResult result = co_await view->Show(shared->States(entry.consentType));
+        const IConsentView* shown = view.get();
+        Task<ConsentViewResult> showing =
+            shared->Show(std::move(view), shared->States(entry.consentType));
+        ConsentViewResult result = co_await showing;
+        shared->Release(shown);
         if (shared->service == nullptr) co_return ConsentViewResult(std::string(Deinitialized));
         Log::Info([&] {
             std::string text = "ConsentService AskForConsentAsync for type " +
@@ -221,10 +245,14 @@ Task<ConsentViewResult> ConsentService::OpenManagement(std::shared_ptr<Shared> s
     if (!management)
         co_return ConsentViewResult(std::string("Configuration consent view is not configured."));
     const std::vector<ConsentState> snapshot = shared->States(ConsentType::All);
-    const std::shared_ptr<IConsentView> view = ConsentViewTypes::Create(management->viewTypeName);
+    std::shared_ptr<IConsentView> view = ConsentViewTypes::Create(management->viewTypeName);
     if (!view)
         co_return ConsentViewResult(std::string("Configuration consent view is not configured."));
-    ConsentViewResult result = co_await view->Show(shared->States(ConsentType::All));
+    const IConsentView* shown = view.get();
+    Task<ConsentViewResult> showing =
+        shared->Show(std::move(view), shared->States(ConsentType::All));
+    ConsentViewResult result = co_await showing;
+    shared->Release(shown);
     if (shared->service == nullptr) co_return ConsentViewResult(std::string(Deinitialized));
     if (!result.Error())
         co_await ApplyConsentStatusChanges(shared, snapshot, *result.ConsentsStates());

@@ -27,6 +27,9 @@ class ConsentService final : public CoreService<IConsentService> {
         ConsentType consentType = ConsentType::None;
     };
 
+    ConsentService() = default;
+    ~ConsentService() override;
+
     [[nodiscard]] ConsentStatus GetConsentStatus(ConsentType consentType) override;
     void SetConsentStatus(ConsentType consentType, ConsentStatus consentStatus) override;
     [[nodiscard]] Task<ConsentViewResult> AskForConsentAsync(ConsentType consentType) override;
