@@ -148,6 +148,19 @@ TEST_F(PrivacyFlowTest, AcceptAfterTheServicesStoppedChangesNothingAndCrashesNot
     EXPECT_FALSE(E().Prefs().HasKey("consent_status_Analytics"));
 }
 
+TEST_F(PrivacyFlowTest, AdvertisingIdAnswerAfterTheServicesStoppedIsDropped) {
+    Start();
+    auto* advertisingId = Core::GetService<IAdvertisingIdService>();
+    int announced = 0;
+    advertisingId->ConsentStatusChanged().Add([&](CS) { ++announced; });
+    // The query is under way on the platform thread; the registry stops before it answers.
+    Core::Deinitialize();
+    Settle(1.0);
+    ASSERT_FALSE(Recorded("google-advertising-id", "advertisingIdInfo").empty());
+    EXPECT_EQ(announced, 0);
+    EXPECT_EQ(advertisingId->GetCachedConsentStatus(), CS::Unknown);
+}
+
 TEST_F(PrivacyFlowTest, ASecondShowOfAnOpenViewIsRefused) {
     Start();
     Settle(0.5);
