@@ -156,6 +156,8 @@ TEST_F(PrivacyFlowTest, AdvertisingIdAnswerAfterTheServicesStoppedIsDropped) {
     // The query is under way on the platform thread; the registry stops before it answers.
     Core::Deinitialize();
     Settle(1.0);
+    // The frame host no longer pumps the main-thread queue: run what the platform queued.
+    ThreadUtility::InvokeAwaitingCallbacks();
     ASSERT_FALSE(Recorded("google-advertising-id", "advertisingIdInfo").empty());
     EXPECT_EQ(announced, 0);
     EXPECT_EQ(advertisingId->GetCachedConsentStatus(), CS::Unknown);

@@ -10,6 +10,7 @@
 
 #include "analytics/facebook/FacebookConfigNode.h"
 #include "framework/config/ConfigTools.h"
+#include "framework/threading/ThreadUtility.h"
 #include "remoteconfig/IFirebaseRemoteConfig.h"
 #include "tests/privacy/ServicesFixture.h"
 
@@ -112,7 +113,10 @@ TEST_F(RemoteConfigHandlerTest, AnswerAfterTheServicesStoppedChangesNothing) {
     Frames(1);
     Core::Deinitialize();
     Settle(1.0);
+    // The frame host no longer pumps the main-thread queue: run what the platform queued.
+    ThreadUtility::InvokeAwaitingCallbacks();
     EXPECT_TRUE(SavedPatch().empty());
+    EXPECT_FALSE(Core::GetService<IFirebaseRemoteConfigService>()->IsRemoteConfigInitialized());
     EXPECT_TRUE(Lines(Level::Info, "Core Config patched").empty());
 }
 
