@@ -3,6 +3,7 @@
 // calls and fields, as returned from static calls) and a proxy (our object implementing a Java
 // listener interface). Calls run on the calling thread, as through JNI; simulated classes answer
 // listeners later from the platform thread.
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
@@ -50,7 +51,7 @@ class JavaObject {
     // new className(args...), on the current engine's device.
     template <class... A>
     [[nodiscard]] static JavaObject New(std::string_view className, A&&... args) {
-        std::vector<JavaValue> values{JavaValue(std::forward<A>(args))...};
+        const std::array<JavaValue, sizeof...(A)> values{JavaValue(std::forward<A>(args))...};
         return JavaObject(detail::CurrentRuntime().New(className, values));
     }
 
@@ -69,7 +70,7 @@ class JavaObject {
     // std::string or JavaObject. A null reference raises java.lang.NullPointerException.
     template <class R = void, class... A>
     R Call(std::string_view method, A&&... args) const {
-        std::vector<JavaValue> values{JavaValue(std::forward<A>(args))...};
+        const std::array<JavaValue, sizeof...(A)> values{JavaValue(std::forward<A>(args))...};
         return detail::FromJava<R>(CallWith(method, values, detail::ResultType<R>()));
     }
     template <class R>
@@ -97,7 +98,7 @@ class JavaClass {
 
     template <class R = void, class... A>
     R CallStatic(std::string_view method, A&&... args) const {
-        std::vector<JavaValue> values{JavaValue(std::forward<A>(args))...};
+        const std::array<JavaValue, sizeof...(A)> values{JavaValue(std::forward<A>(args))...};
         return detail::FromJava<R>(CallStaticWith(method, values, detail::ResultType<R>()));
     }
     JavaValue CallStaticWith(std::string_view method, std::span<const JavaValue> args,
