@@ -38,8 +38,10 @@ template <class R>
 JavaType ResultType();
 template <class R>
 R FromJava(JavaValue value);
-// The device's runtime of the current engine.
-JavaRuntime& CurrentRuntime();
+// On a device's platform thread that device's runtime, elsewhere the current engine's.
+const JavaRuntime& CurrentRuntime();
+// Names the runtime of the calling thread (a device's platform thread sets its own).
+void SetThreadRuntime(const JavaRuntime* runtime) noexcept;
 }  // namespace detail
 
 // A Java object reference; null when empty.
@@ -90,7 +92,7 @@ class JavaObject {
 // java.lang.ClassNotFoundException; so does an empty handle.
 class JavaClass {
   public:
-    // On the current engine's device.
+    // On the current engine's device (on a platform thread, that thread's device).
     explicit JavaClass(std::string_view className);
     JavaClass(const JavaRuntime& runtime, std::string_view className);
 

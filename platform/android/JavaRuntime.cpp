@@ -75,6 +75,7 @@ const JavaMethod* JavaClassDef::Find(std::string_view name, bool isStatic,
 
 JavaClassDef& JavaRuntime::DefineClass(std::string name) {
     auto made = std::make_unique<JavaClassDef>(name, false);
+    made->runtime_ = this;
     auto& ref = *made;
     classes_[std::move(name)] = std::move(made);
     return ref;
@@ -82,6 +83,7 @@ JavaClassDef& JavaRuntime::DefineClass(std::string name) {
 
 JavaClassDef& JavaRuntime::DefineInterface(std::string name) {
     auto made = std::make_unique<JavaClassDef>(name, true);
+    made->runtime_ = this;
     auto& ref = *made;
     classes_[std::move(name)] = std::move(made);
     return ref;

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <random>
 
+#include "platform/android/JavaObject.h"
 #include "platform/android/SimulatedClasses.h"
 
 namespace platform {
@@ -55,6 +56,7 @@ void Device::Attach(engine::Engine& engine) {
     engine::EngineLog* log = &engine.Log();
     thread_.SetErrorSink(
         [log](const std::string& error) { log->Error("Platform thread: uncaught " + error); });
+    thread_.SetOnStart([this] { android::detail::SetThreadRuntime(&java_); });
     thread_.AdvanceTo(engine.GetTime().RealtimeSinceStartup());
     beforeUpdate_ = engine.BeforeUpdate.Add([this] {
         thread_.AdvanceTo(engine_->GetTime().RealtimeSinceStartup());
