@@ -229,6 +229,10 @@ TEST_F(BridgeTest, LocaleAndSingletonsComeFromStaticCalls) {
     EXPECT_EQ(locale.Call<std::string>("getLanguage"), "de");
     EXPECT_EQ(locale.Call<std::string>("getCountry"), "AT");
     EXPECT_EQ(locale.Call<std::string>("toLanguageTag"), "de-AT");
+    s.device.hasLocale = false;
+    D().Configure(s);
+    EXPECT_TRUE(JavaClass(LocaleClass).CallStatic<JavaObject>("getDefault").IsNull());
+
     auto a = JavaClass(RemoteConfigClass).CallStatic<JavaObject>("getInstance");
     auto b = JavaClass(RemoteConfigClass).CallStatic<JavaObject>("getInstance");
     EXPECT_EQ(a.Instance(), b.Instance());
