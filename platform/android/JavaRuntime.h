@@ -95,6 +95,7 @@ class JavaRuntime {
                    std::vector<JavaValue> args) const;
 
   private:
+    JavaClassDef& Define(std::string name, bool isInterface);
     std::map<std::string, std::unique_ptr<JavaClassDef>, std::less<>> classes_;
 };
 
