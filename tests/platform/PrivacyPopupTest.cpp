@@ -107,6 +107,16 @@ TEST_F(PrivacyPopupTest, BackShowsTheCancelMessageAndKeepsThePopup) {
     EXPECT_EQ(listener->closed, 0);
 }
 
+TEST_F(PrivacyPopupTest, ADevicesBackKeyCountsAsBack) {
+    Show(false);
+    E().GetInput().InjectKeyDown("AC Back");
+    Frames(1);
+    E().GetInput().InjectKeyUp("AC Back");
+    Frames(1);
+    ASSERT_NE(E().FindObject("CancelMessage"), nullptr);
+    EXPECT_TRUE(D().Popup().IsShowing());
+}
+
 TEST_F(PrivacyPopupTest, AcceptClosesThePopupAndSendsTheCloseMessageFromThePlatform) {
     Show(false);
     EXPECT_EQ(Play("tap AcceptButton\n").status, 0);
