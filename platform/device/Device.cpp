@@ -62,7 +62,16 @@ void Device::Attach(engine::Engine& engine) {
         thread_.AdvanceTo(engine_->GetTime().RealtimeSinceStartup());
         popup_->ApplyPending();
     });
-    frameEnded_ = engine.FrameEnded.Add([this] { record_->Flush(); });
+    frameEnded_ = engine.FrameEnded.Add([this] {
+        record_->Flush();
+        // A record that cannot be written is reported once; the game goes on without it.
+        if (!recordErrorReported_) {
+            if (auto error = record_->LastError(); !error.empty()) {
+                recordErrorReported_ = true;
+                engine_->Log().Error("Vendor record cannot be written: " + error);
+            }
+        }
+    });
     stopping_ = engine.Stopping.Add([this] { Stop(); });
 }
 
