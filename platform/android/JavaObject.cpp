@@ -9,7 +9,16 @@ JavaValue JavaInstance::GetField(std::string_view name) const {
                         "no field " + std::string(name) + " in class " + ClassName());
 }
 
-JavaRuntime& detail::CurrentRuntime() {
+namespace {
+thread_local const JavaRuntime* threadRuntime = nullptr;
+}
+
+void detail::SetThreadRuntime(const JavaRuntime* runtime) noexcept {
+    threadRuntime = runtime;
+}
+
+const JavaRuntime& detail::CurrentRuntime() {
+    if (threadRuntime) return *threadRuntime;
     return Device::Current().Java();
 }
 
@@ -27,7 +36,7 @@ void JavaObject::RequireNotNull(std::string_view what) const {
 JavaValue JavaObject::CallWith(std::string_view method, std::span<const JavaValue> args,
                                const JavaType& result) const {
     RequireNotNull(method);
-    return detail::CurrentRuntime().CallMethod(instance_, method, args, result);
+    return instance_->Class().Runtime().CallMethod(instance_, method, args, result);
 }
 
 JavaValue JavaObject::GetField(std::string_view field) const {

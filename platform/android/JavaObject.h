@@ -3,6 +3,7 @@
 // calls and fields, as returned from static calls) and a proxy (our object implementing a Java
 // listener interface). Calls run on the calling thread, as through JNI; simulated classes answer
 // listeners later from the platform thread.
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
@@ -37,8 +38,10 @@ template <class R>
 JavaType ResultType();
 template <class R>
 R FromJava(JavaValue value);
-// The device's runtime of the current engine.
-JavaRuntime& CurrentRuntime();
+// On a device's platform thread that device's runtime, elsewhere the current engine's.
+const JavaRuntime& CurrentRuntime();
+// Names the runtime of the calling thread (a device's platform thread sets its own).
+void SetThreadRuntime(const JavaRuntime* runtime) noexcept;
 }  // namespace detail
 
 // A Java object reference; null when empty.
@@ -50,7 +53,7 @@ class JavaObject {
     // new className(args...), on the current engine's device.
     template <class... A>
     [[nodiscard]] static JavaObject New(std::string_view className, A&&... args) {
-        std::vector<JavaValue> values{JavaValue(std::forward<A>(args))...};
+        const std::array<JavaValue, sizeof...(A)> values{JavaValue(std::forward<A>(args))...};
         return JavaObject(detail::CurrentRuntime().New(className, values));
     }
 
@@ -69,7 +72,7 @@ class JavaObject {
     // std::string or JavaObject. A null reference raises java.lang.NullPointerException.
     template <class R = void, class... A>
     R Call(std::string_view method, A&&... args) const {
-        std::vector<JavaValue> values{JavaValue(std::forward<A>(args))...};
+        const std::array<JavaValue, sizeof...(A)> values{JavaValue(std::forward<A>(args))...};
         return detail::FromJava<R>(CallWith(method, values, detail::ResultType<R>()));
     }
     template <class R>
@@ -89,7 +92,7 @@ class JavaObject {
 // java.lang.ClassNotFoundException; so does an empty handle.
 class JavaClass {
   public:
-    // On the current engine's device.
+    // On the current engine's device (on a platform thread, that thread's device).
     explicit JavaClass(std::string_view className);
     JavaClass(const JavaRuntime& runtime, std::string_view className);
 
@@ -97,7 +100,7 @@ class JavaClass {
 
     template <class R = void, class... A>
     R CallStatic(std::string_view method, A&&... args) const {
-        std::vector<JavaValue> values{JavaValue(std::forward<A>(args))...};
+        const std::array<JavaValue, sizeof...(A)> values{JavaValue(std::forward<A>(args))...};
         return detail::FromJava<R>(CallStaticWith(method, values, detail::ResultType<R>()));
     }
     JavaValue CallStaticWith(std::string_view method, std::span<const JavaValue> args,

@@ -73,18 +73,20 @@ const JavaMethod* JavaClassDef::Find(std::string_view name, bool isStatic,
     return nullptr;
 }
 
-JavaClassDef& JavaRuntime::DefineClass(std::string name) {
-    auto made = std::make_unique<JavaClassDef>(name, false);
+JavaClassDef& JavaRuntime::Define(std::string name, bool isInterface) {
+    auto made = std::make_unique<JavaClassDef>(name, isInterface);
+    made->runtime_ = this;
     auto& ref = *made;
     classes_[std::move(name)] = std::move(made);
     return ref;
 }
 
+JavaClassDef& JavaRuntime::DefineClass(std::string name) {
+    return Define(std::move(name), false);
+}
+
 JavaClassDef& JavaRuntime::DefineInterface(std::string name) {
-    auto made = std::make_unique<JavaClassDef>(name, true);
-    auto& ref = *made;
-    classes_[std::move(name)] = std::move(made);
-    return ref;
+    return Define(std::move(name), true);
 }
 
 const JavaClassDef* JavaRuntime::Find(std::string_view name) const {

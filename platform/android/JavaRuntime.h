@@ -15,6 +15,7 @@
 namespace platform::android {
 
 class JavaClassDef;
+class JavaRuntime;
 
 // A simulated method's body; `self` is null for static methods.
 using JavaBody = std::function<JavaValue(JavaInstance* self, const JavaArgs& args)>;
@@ -55,11 +56,14 @@ class JavaClassDef {
                                          std::span<const JavaValue> args,
                                          const JavaType* result) const;
     [[nodiscard]] const std::vector<JavaMethod>& Methods() const noexcept { return methods_; }
+    // The runtime that registered this class.
+    [[nodiscard]] const JavaRuntime& Runtime() const noexcept { return *runtime_; }
 
   private:
     friend class JavaRuntime;
     std::string name_;
     bool interface_;
+    const JavaRuntime* runtime_ = nullptr;
     std::vector<JavaMethod> methods_;
     std::vector<std::pair<std::vector<JavaType>, JavaConstructor>> constructors_;
 };
@@ -91,6 +95,7 @@ class JavaRuntime {
                    std::vector<JavaValue> args) const;
 
   private:
+    JavaClassDef& Define(std::string name, bool isInterface);
     std::map<std::string, std::unique_ptr<JavaClassDef>, std::less<>> classes_;
 };
 

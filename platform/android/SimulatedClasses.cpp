@@ -279,6 +279,7 @@ void DefineLocale(JavaRuntime& rt, Device& device) {
     auto& cls = rt.DefineClass(LocaleClass);
     cls.Static("getDefault", {}, T::Object(LocaleClass),
                [&cls, &device](JavaInstance*, const JavaArgs&) {
+                   if (!device.Settings().device.hasLocale) return JavaValue();
                    return JavaValue(std::static_pointer_cast<JavaInstance>(
                        std::make_shared<LocaleInstance>(cls, device.Settings().device)));
                });

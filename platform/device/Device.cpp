@@ -3,6 +3,7 @@
 #include <fstream>
 #include <random>
 
+#include "platform/android/JavaObject.h"
 #include "platform/android/SimulatedClasses.h"
 
 namespace platform {
@@ -55,12 +56,22 @@ void Device::Attach(engine::Engine& engine) {
     engine::EngineLog* log = &engine.Log();
     thread_.SetErrorSink(
         [log](const std::string& error) { log->Error("Platform thread: uncaught " + error); });
+    thread_.SetOnStart([this] { android::detail::SetThreadRuntime(&java_); });
     thread_.AdvanceTo(engine.GetTime().RealtimeSinceStartup());
     beforeUpdate_ = engine.BeforeUpdate.Add([this] {
         thread_.AdvanceTo(engine_->GetTime().RealtimeSinceStartup());
         popup_->ApplyPending();
     });
-    frameEnded_ = engine.FrameEnded.Add([this] { record_->Flush(); });
+    frameEnded_ = engine.FrameEnded.Add([this] {
+        record_->Flush();
+        // A record that cannot be written is reported once; the game goes on without it.
+        if (!recordErrorReported_) {
+            if (auto error = record_->LastError(); !error.empty()) {
+                recordErrorReported_ = true;
+                engine_->Log().Error("Vendor record cannot be written: " + error);
+            }
+        }
+    });
     stopping_ = engine.Stopping.Add([this] { Stop(); });
 }
 

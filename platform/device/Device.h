@@ -81,6 +81,7 @@ class Device {
     engine::CallbackToken beforeUpdate_;
     engine::CallbackToken frameEnded_;
     engine::CallbackToken stopping_;
+    bool recordErrorReported_ = false;
 };
 
 }  // namespace platform

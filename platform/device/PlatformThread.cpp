@@ -66,6 +66,11 @@ void PlatformThread::SetErrorSink(ErrorSink sink) {
     errorSink_ = std::move(sink);
 }
 
+void PlatformThread::SetOnStart(Task onStart) {
+    std::lock_guard lock(mutex_);
+    onStart_ = std::move(onStart);
+}
+
 void PlatformThread::Stop() {
     {
         std::lock_guard lock(mutex_);
@@ -79,6 +84,12 @@ void PlatformThread::Stop() {
 
 void PlatformThread::Loop() {
     std::unique_lock lock(mutex_);
+    if (onStart_) {
+        Task start = onStart_;
+        lock.unlock();
+        start();
+        lock.lock();
+    }
     for (;;) {
         wake_.wait(lock, [&] { return stopped_ || HasDueLocked(); });
         if (stopped_) return;

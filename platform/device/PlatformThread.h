@@ -36,6 +36,8 @@ class PlatformThread {
     void Stop();
     // Receives the text of a task that threw.
     void SetErrorSink(ErrorSink sink);
+    // Runs first on the thread when it starts (set before the first post).
+    void SetOnStart(Task onStart);
 
     [[nodiscard]] bool IsPlatformThread() const noexcept {
         return std::this_thread::get_id() == threadId_;
@@ -63,6 +65,7 @@ class PlatformThread {
     std::thread thread_;
     std::thread::id threadId_;
     ErrorSink errorSink_;
+    Task onStart_;
 };
 
 }  // namespace platform

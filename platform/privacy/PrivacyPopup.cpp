@@ -74,7 +74,11 @@ void PrivacyPopup::ApplyPending() {
         if (panel_.Exists()) engine_.DestroyImmediate(panel_.Get());
         Build(*show);
     }
-    if (IsShowing() && engine_.GetInput().KeyPressedThisFrame("Escape")) Back();
+    // The back key: Escape on a keyboard, "AC Back" from a device's navigation bar.
+    const auto& input = engine_.GetInput();
+    if (IsShowing() &&
+        (input.KeyPressedThisFrame("Escape") || input.KeyPressedThisFrame("AC Back")))
+        Back();
 }
 
 void PrivacyPopup::Build(const PrivacyPopupTexts& texts) {

@@ -58,6 +58,38 @@ VendorRecord::~VendorRecord() {
 
 void VendorRecord::Append(std::string_view vendor, std::string_view call,
                           const nlohmann::json& arguments, std::optional<EventFate> fate) {
+    const std::string text =
+        arguments.is_null()
+            ? std::string("{}")
+            : arguments.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    AppendLine(vendor, call, text, fate);
+}
+
+void VendorRecord::AppendSerialized(std::string_view vendor, std::string_view call,
+                                    std::string_view argumentsJson, std::optional<EventFate> fate) {
+    AppendLine(vendor, call, argumentsJson, fate);
+}
+
+void VendorRecord::AppendQuoted(std::string& out, std::string_view text) {
+    bool plain = true;
+    for (const char c : text)
+        if (c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20 ||
+            static_cast<unsigned char>(c) >= 0x80) {
+            plain = false;
+            break;
+        }
+    if (plain) {
+        out += '"';
+        out += text;
+        out += '"';
+        return;
+    }
+    out += nlohmann::json(std::string(text))
+               .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+void VendorRecord::AppendLine(std::string_view vendor, std::string_view call,
+                              std::string_view arguments, std::optional<EventFate> fate) {
     using namespace std::chrono;
     const auto now = system_clock::now();
     const auto ms = duration_cast<milliseconds>(now.time_since_epoch()).count();
@@ -78,13 +110,11 @@ void VendorRecord::Append(std::string_view vendor, std::string_view call,
     buffer_ += timeSecond_;
     buffer_ += millis;
     buffer_ += "\",\"vendor\":";
-    buffer_ += nlohmann::json(vendor).dump();
+    AppendQuoted(buffer_, vendor);
     buffer_ += ",\"call\":";
-    buffer_ += nlohmann::json(call).dump();
+    AppendQuoted(buffer_, call);
     buffer_ += ",\"arguments\":";
-    buffer_ += arguments.is_null()
-                   ? std::string("{}")
-                   : arguments.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    buffer_ += arguments;
     if (fate) {
         buffer_ += ",\"fate\":\"";
         buffer_ += ToString(*fate);

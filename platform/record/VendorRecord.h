@@ -39,6 +39,10 @@ class VendorRecord {
     // Thread-safe; `arguments` should be an object.
     void Append(std::string_view vendor, std::string_view call, const nlohmann::json& arguments,
                 std::optional<EventFate> fate = std::nullopt);
+    // The same with the arguments already serialised as one JSON object.
+    void AppendSerialized(std::string_view vendor, std::string_view call,
+                          std::string_view argumentsJson,
+                          std::optional<EventFate> fate = std::nullopt);
     // Writes the buffered lines; a write failure is reported once through the error text.
     void Flush();
     // The entries appended by this object (flushes first).
@@ -52,8 +56,13 @@ class VendorRecord {
     // "time<TAB>vendor<TAB>call<TAB>arguments", with "<TAB>fate" when the entry has one.
     [[nodiscard]] static std::string FormatLine(const RecordEntry& entry);
 
+    // `text` as a JSON string literal, quotes included.
+    static void AppendQuoted(std::string& out, std::string_view text);
+
   private:
     void FlushLocked();
+    void AppendLine(std::string_view vendor, std::string_view call, std::string_view arguments,
+                    std::optional<EventFate> fate);
     std::filesystem::path file_;
     mutable std::mutex mutex_;
     std::string buffer_;

@@ -74,7 +74,10 @@ Sandbox ParseSandbox(const std::string& text) {
     CheckKeys(device, "device",
               {"language", "region", "culture", "advertisingId", "limitAdTracking", "tablet",
                "memoryMb"});
-    ReadText(device, "device", "language", out.device.language);
+    if (const json* v = Member(device, "language"); v && v->is_null())
+        out.device.hasLocale = false;
+    else
+        ReadText(device, "device", "language", out.device.language);
     ReadText(device, "device", "region", out.device.region);
     ReadText(device, "device", "culture", out.device.culture);
     ReadText(device, "device", "advertisingId", out.device.advertisingId);
@@ -85,7 +88,8 @@ Sandbox ParseSandbox(const std::string& text) {
             Fault("device.memoryMb", "expected a whole number of megabytes above 0");
         out.device.memoryMb = v->get<int>();
     }
-    if (out.device.language.empty()) Fault("device.language", "must not be empty");
+    if (out.device.hasLocale && out.device.language.empty())
+        Fault("device.language", "must not be empty");
 
     const json& remote = Section(root, "remoteConfig");
     CheckKeys(remote, "remoteConfig", {"values", "latencySeconds", "failure", "neverAnswers"});

@@ -13,6 +13,7 @@ namespace platform {
 
 struct DeviceSettings {
     std::string language = "en";  // ISO 639-1
+    bool hasLocale = true;        // false ("language": null): the device reports no locale
     std::string region = "US";    // ISO 3166-1 country code
     std::string culture;          // empty: language + "-" + region
     std::string advertisingId = "38400000-8cf0-11bd-b23e-10b96e40000d";  // empty: unavailable

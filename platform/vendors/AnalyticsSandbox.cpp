@@ -6,8 +6,18 @@ AnalyticsSandbox::AnalyticsSandbox(VendorRecord& record, std::string appInstance
     : record_(record), appInstanceId_(std::move(appInstanceId)) {}
 
 void AnalyticsSandbox::RecordEvent(const Event& event, EventFate fate) {
-    record_.Append(Vendor, "logEvent", {{"name", event.name}, {"parameters", event.parameters}},
-                   fate);
+    std::string args = "{\"name\":";
+    VendorRecord::AppendQuoted(args, event.name);
+    args += ",\"parameters\":";
+    args += event.parameters.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    args += '}';
+    record_.AppendSerialized(Vendor, "logEvent", args, fate);
+}
+
+void AnalyticsSandbox::Keep(Event event) {
+    ++deliveredCount_;
+    delivered_.push_back(std::move(event));
+    if (delivered_.size() > KeptEvents) delivered_.erase(delivered_.begin());
 }
 
 void AnalyticsSandbox::LogEvent(std::string name, nlohmann::json parameters) {
@@ -19,7 +29,7 @@ void AnalyticsSandbox::LogEvent(std::string name, nlohmann::json parameters) {
         held_.push_back(std::move(event));
     } else if (*consent_) {
         RecordEvent(event, EventFate::Delivered);
-        delivered_.push_back(std::move(event));
+        Keep(std::move(event));
     } else {
         RecordEvent(event, EventFate::Dropped);
         ++dropped_;
@@ -33,7 +43,7 @@ void AnalyticsSandbox::SetConsent(bool granted) {
     for (auto& event : held_) {
         RecordEvent(event, granted ? EventFate::Delivered : EventFate::Dropped);
         if (granted)
-            delivered_.push_back(std::move(event));
+            Keep(std::move(event));
         else
             ++dropped_;
     }
@@ -55,7 +65,12 @@ std::optional<bool> AnalyticsSandbox::Consent() const {
 
 std::vector<AnalyticsSandbox::Event> AnalyticsSandbox::Delivered() const {
     std::lock_guard lock(mutex_);
-    return delivered_;
+    return {delivered_.begin(), delivered_.end()};
+}
+
+std::size_t AnalyticsSandbox::DeliveredCount() const {
+    std::lock_guard lock(mutex_);
+    return deliveredCount_;
 }
 
 std::vector<AnalyticsSandbox::Event> AnalyticsSandbox::Held() const {

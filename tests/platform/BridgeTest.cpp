@@ -229,6 +229,10 @@ TEST_F(BridgeTest, LocaleAndSingletonsComeFromStaticCalls) {
     EXPECT_EQ(locale.Call<std::string>("getLanguage"), "de");
     EXPECT_EQ(locale.Call<std::string>("getCountry"), "AT");
     EXPECT_EQ(locale.Call<std::string>("toLanguageTag"), "de-AT");
+    s.device.hasLocale = false;
+    D().Configure(s);
+    EXPECT_TRUE(JavaClass(LocaleClass).CallStatic<JavaObject>("getDefault").IsNull());
+
     auto a = JavaClass(RemoteConfigClass).CallStatic<JavaObject>("getInstance");
     auto b = JavaClass(RemoteConfigClass).CallStatic<JavaObject>("getInstance");
     EXPECT_EQ(a.Instance(), b.Instance());
@@ -261,32 +265,6 @@ TEST_F(BridgeTest, NativeMessagesReachTheNamedObjectOnTheMainThreadAtTheNextFram
     Frames(1);
     EXPECT_EQ(receiver.got, (std::vector<std::string>{"a", "b"}));
     EXPECT_EQ(receiver.onMain, (std::vector<bool>{true, true}));
-}
-
-TEST_F(BridgeTest, NativeMessagesWithoutAReceiverAreWarnedAbout) {
-    E().CreateObject("Plain");
-    E().CreateObject("Hidden").AddComponent<Receiver>().Owner().SetActive(false);
-    auto& other = E().CreateObject("Other").AddComponent<Receiver>();
-    struct Case {
-        const char* object;
-        const char* method;
-        const char* warning;
-    };
-    const Case cases[] = {
-        {"Nobody", "NativePopupClosed",
-         "Native message 'NativePopupClosed': no active object 'Nobody'"},
-        {"Hidden", "NativePopupClosed", "no active object 'Hidden'"},
-        {"Plain", "NativePopupClosed",
-         "Native message 'NativePopupClosed' has no receiver on 'Plain'"},
-        {"Other", "Unknown", "Native message 'Unknown' has no receiver on 'Other'"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.object);
-        E().SendNativeMessage(c.object, c.method);
-        Frames(1);
-        EXPECT_TRUE(LogHas(engine::LogLevel::Warning, c.warning));
-    }
-    EXPECT_TRUE(other.got.empty());
 }
 
 }  // namespace

@@ -51,6 +51,11 @@ TEST(SandboxTest, AnEmptyFileIsTheBuiltInDevice) {
     EXPECT_GT(s.remoteConfig.latencySeconds, 0.0);
 }
 
+TEST(SandboxTest, ANullLanguageIsADeviceWithoutALocale) {
+    EXPECT_FALSE(ParseSandbox(R"({"device": {"language": null}})").device.hasLocale);
+    EXPECT_TRUE(ParseSandbox(R"({"device": {"language": "fr"}})").device.hasLocale);
+}
+
 TEST(SandboxTest, FaultsNameTheirField) {
     struct Case {
         const char* text;

@@ -107,4 +107,19 @@ TEST_F(DeviceRecordTest, TheDeviceFlushesAfterEachFrameAndWhenTheEngineStops) {
     EXPECT_EQ(all[2].arguments["name"], "c");
 }
 
+TEST_F(DeviceRecordTest, ARecordThatCannotBeWrittenIsReportedOnceAndTheRunGoesOn) {
+    std::filesystem::create_directories(DataDir() / VendorRecord::FileName);  // not a file
+    for (int i = 0; i < 3; ++i) {
+        D().Analytics().LogEvent("a", nlohmann::json::object());
+        Frames(1);
+    }
+    int errors = 0;
+    for (const auto& entry : Log().Entries())
+        errors += entry.level == engine::LogLevel::Error &&
+                  entry.message.find("Vendor record cannot be written: " +
+                                     (DataDir() / VendorRecord::FileName).string()) == 0;
+    EXPECT_EQ(errors, 1);
+    EXPECT_EQ(D().Analytics().DeliveredCount() + D().Analytics().Held().size(), 3u);
+}
+
 }  // namespace

@@ -77,10 +77,14 @@ class RemoteListener : public JavaProxy {
   public:
     RemoteListener() : JavaProxy(RemoteConfigListener) {
         Implement("InitializeSucceeded", [this](const JavaArgs&) { ++initialized; });
-        Implement("FetchSucceeded", [this](const JavaArgs&) { ++succeeded; });
+        Implement("FetchSucceeded", [this](const JavaArgs&) {
+            if (onFetched) onFetched();
+            ++succeeded;
+        });
         Implement("FetchFailed", [this](const JavaArgs&) { ++failed; });
     }
     std::atomic<int> initialized{0}, succeeded{0}, failed{0};
+    std::function<void()> onFetched;  // runs on the platform thread
 };
 
 class RemoteConfigTest : public VendorSandboxTest {
@@ -115,6 +119,16 @@ TEST_F(RemoteConfigTest, AFetchAnswersAfterItsLatencyWithValuesOverTheShippedDef
     EXPECT_EQ(before.at("CORE_CONFIG_DIFF"), "");  // shipped default
     EXPECT_EQ(before.at("TESTER_GUI_ON"), "FALSE");
     EXPECT_EQ(before.count("EXTRA"), 0u);
+    // The listener reads the entries where it is called, on the platform thread, while the
+    // main thread runs frames.
+    std::atomic<std::int32_t> readOnPlatform{-1};
+    std::string country;
+    listener->onFetched = [&] {
+        readOnPlatform = wrapper.Call<JavaObject>("getConfigEntries").Call<std::int32_t>("size");
+        country = JavaClass(LocaleClass)
+                      .CallStatic<JavaObject>("getDefault")
+                      .Call<std::string>("getCountry");
+    };
     wrapper.Call("fetch");
     Settle(0.5);
     EXPECT_EQ(listener->succeeded, 0);
@@ -124,6 +138,8 @@ TEST_F(RemoteConfigTest, AFetchAnswersAfterItsLatencyWithValuesOverTheShippedDef
     EXPECT_EQ(after.at("CORE_CONFIG_DIFF"), R"({"consent":{}})");
     EXPECT_EQ(after.at("EXTRA"), "1");
     EXPECT_EQ(after.at("TESTER_GUI_ON"), "FALSE");
+    EXPECT_EQ(readOnPlatform, static_cast<std::int32_t>(after.size()));
+    EXPECT_EQ(country, "US");
     auto fetched = Recorded(platform::RemoteConfigSandbox::Vendor, "fetchSucceeded");
     ASSERT_EQ(fetched.size(), 1u);
     EXPECT_EQ(fetched[0].arguments["source"], "server");
