@@ -106,6 +106,13 @@ void BM_LogEvent_GameToRecord(benchmark::State& state) {
     }
     record.Flush();
     state.SetItemsProcessed(state.iterations());
+    // Every event made its line: the record's "logEvent" lines per iteration (about 1).
+    std::ifstream in(record.File());
+    long lines = 0;
+    for (std::string line; std::getline(in, line);)
+        if (line.find("\"call\":\"logEvent\"") != std::string::npos) ++lines;
+    state.counters["record_lines_per_event"] =
+        benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_LogEvent_GameToRecord);
 
