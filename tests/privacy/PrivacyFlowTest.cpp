@@ -91,13 +91,19 @@ TEST_F(PrivacyFlowTest, LimitAdTrackingReadsDeniedAndTheAnswerIsNeverStored) {
     sandbox.device.limitAdTracking = true;
     D().Configure(sandbox);
     Start();
+    std::vector<ConsentState> changes;
+    Consent().ConsentStatusChanged().Add(
+        [&](CT type, CS status) { changes.emplace_back(type, status); });
     Settle(1.0);
+    // The device's answer is announced once, as the advertising-identifier consent.
+    EXPECT_EQ(changes,
+              std::vector<ConsentState>{ConsentState(CT::AdvertisingIdentifier, CS::Denied)});
     EXPECT_EQ(Consent().GetConsentStatus(CT::AdvertisingIdentifier), CS::Denied);
     EXPECT_EQ(Core::GetService<IAdvertisingIdService>()->GetCachedConsentStatus(), CS::Denied);
     EXPECT_FALSE(E().Prefs().HasKey("consent_status_AdvertisingIdentifier"));
-    const auto changes = Recorded("facebook", "setAdvertiserTrackingEnabled");
-    ASSERT_FALSE(changes.empty());
-    EXPECT_EQ(changes.back().arguments["enabled"], false);
+    const auto tracking = Recorded("facebook", "setAdvertiserTrackingEnabled");
+    ASSERT_FALSE(tracking.empty());
+    EXPECT_EQ(tracking.back().arguments["enabled"], false);
 }
 
 TEST_F(PrivacyFlowTest, DeviceLanguageChoosesThePopupAddresses) {
