@@ -18,6 +18,9 @@
 #include "engine/storage/PreferenceStore.h"
 #include "engine/ui/Screen.h"
 #include "framework/services/CoreStartup.h"
+#include "platform/device/Device.h"
+#include "platform/record/VendorRecord.h"
+#include "platform/sandbox/Sandbox.h"
 
 namespace zoofold {
 
@@ -82,6 +85,17 @@ int Runner::Run() {
         script.emplace(std::move(parsed.commands), options_.script.string());
     }
 
+    // So is the sandbox: a bad one stops the runner before the engine starts.
+    platform::Sandbox sandbox;
+    if (!options_.sandbox.empty()) {
+        try {
+            sandbox = platform::LoadSandbox(options_.sandbox);
+        } catch (const platform::SandboxError& e) {
+            std::cerr << "zoofold: sandbox " << e.what() << "\n";
+            return 1;
+        }
+    }
+
     const bool windowed = !options_.headless;
     engine::EngineOptions eo;
     eo.persistentDataPath = options_.dataDir;
@@ -89,6 +103,9 @@ int Runner::Run() {
     if (windowed) eo.clock = std::make_shared<engine::RealClock>();
     engine::Engine engine(eo);
     engine.App().SetBatchMode(options_.headless);
+    platform::Device& device = platform::Device::Of(engine);
+    device.Configure(std::move(sandbox));
+    device.RecordBoot(options_.sandbox.empty() ? "built-in" : options_.sandbox.string());
     if (setup_) {
         if (auto error = setup_(engine); !error.empty()) {
             std::cerr << "zoofold: " << error << "\n";
@@ -202,6 +219,19 @@ int PrintPreferences(const std::filesystem::path& dataDir) {
         }
     for (const auto& e : entries)
         std::cout << e.key << '\t' << engine::ToString(e.type) << '\t' << e.ValueText() << '\n';
+    return 0;
+}
+
+int PrintVendorEvents(const std::filesystem::path& dataDir, const std::string& vendor) {
+    const auto dir = dataDir.empty() ? engine::Application::DefaultPersistentDataPath() : dataDir;
+    const auto file = dir / platform::VendorRecord::FileName;
+    if (!std::filesystem::exists(file)) {
+        std::cerr << "no vendor record in " << dir.string() << "\n";
+        return 1;
+    }
+    for (const auto& entry : platform::VendorRecord::Read(file))
+        if (vendor.empty() || entry.vendor == vendor)
+            std::cout << platform::VendorRecord::FormatLine(entry) << '\n';
     return 0;
 }
 

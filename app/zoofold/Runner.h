@@ -24,6 +24,8 @@ struct RunOptions {
     // into screenshotDir.
     std::optional<double> screenshotEvery;
     std::filesystem::path screenshotDir;
+    // The sandbox file for the simulated device and the vendor stand-ins; empty: built-in.
+    std::filesystem::path sandbox;
 };
 
 // Registers every screen and template of the game on a new engine; returns an error text (empty
@@ -46,5 +48,9 @@ private:
 
 // Prints the preference store of `dataDir`, one "key<TAB>type<TAB>value" line per entry.
 int PrintPreferences(const std::filesystem::path& dataDir);
+
+// Prints the vendor record of `dataDir`, one "time<TAB>vendor<TAB>call<TAB>arguments" line per
+// entry (with "<TAB>fate" for analytics events), only those of `vendor` when it is not empty.
+int PrintVendorEvents(const std::filesystem::path& dataDir, const std::string& vendor);
 
 }  // namespace zoofold

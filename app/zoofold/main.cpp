@@ -12,11 +12,14 @@
 #include "app/zoofold/Runner.h"
 #include "game/catalogue/CatalogueAsset.h"
 #include "game/content/GameSetup.h"
+#include "remoteconfig/RemoteConfigModule.h"
 
 namespace {
 
 // Everything the game needs on a new engine; an error text when it cannot run.
 std::string SetUpGame(engine::Engine& engine) {
+    // The framework services of consent, metadata, analytics and remote configuration.
+    tessary::RegisterRemoteConfigModule();
     zoofold::RegisterBuiltInScreen(engine);
     zoofold::RegisterGame(engine);
     return zoofold::LoadGameDataOrError(engine);
@@ -57,6 +60,9 @@ int main(int argc, char** argv) {
         ->check(CLI::NonNegativeNumber);
     app.add_option("--data-dir", dataDir, "Persistent data directory");
     app.add_option("--script", script, "Script file to drive the game")->check(CLI::ExistingFile);
+    std::string sandbox;
+    app.add_option("--sandbox", sandbox,
+                   "JSON file configuring the simulated device and the vendor stand-ins");
     app.add_option("--screen", run.firstScreen, "The first screen (Main; Boot is a test screen)");
     std::string size;
     app.add_option("--size", size, "Window or screenshot size in pixels, WIDTHxHEIGHT (540x960)");
@@ -67,6 +73,12 @@ int main(int argc, char** argv) {
 
     auto* prefs = app.add_subcommand("prefs", "Print the preference store: key, type, value");
     prefs->add_option("--data-dir", dataDir, "Persistent data directory");
+
+    auto* events = app.add_subcommand(
+        "events", "Print the vendor record: time, vendor, call, arguments (and an event's fate)");
+    events->add_option("--data-dir", dataDir, "Persistent data directory");
+    std::string vendor;
+    events->add_option("--vendor", vendor, "Only the entries of this vendor");
 
     auto* catalogue = app.add_subcommand("catalogue", "List the animals in catalogue order");
     auto* tools = app.add_subcommand("tools", "Designer tools");
@@ -86,6 +98,7 @@ int main(int argc, char** argv) {
     }
 
     if (*prefs) return zoofold::PrintPreferences(dataDir);
+    if (*events) return zoofold::PrintVendorEvents(dataDir, vendor);
     if (*catalogue) return RunTool(dataDir, [](auto& e) { return zoofold::PrintCatalogue(e); });
     if (*checkMerges) return RunTool(dataDir, [](auto& e) { return zoofold::CheckMerges(e); });
     if (*reorder)
@@ -118,6 +131,7 @@ int main(int argc, char** argv) {
     if (seconds >= 0) run.seconds = seconds;
     run.dataDir = dataDir;
     run.script = script;
+    run.sandbox = sandbox;
     zoofold::Runner runner(run, SetUpGame, "Main");
     return runner.Run();
 }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <memory_resource>
 #include <string>
+#include <string_view>
 
 #include "engine/core/Handle.h"
 #include "engine/routines/Routine.h"
@@ -69,6 +70,11 @@ protected:
     virtual void OnApplicationPause(bool /*paused*/) {}
     virtual void OnApplicationFocus(bool /*focused*/) {}
     virtual void OnApplicationQuit() {}
+    // A native message sent to this component's object (Engine::SendNativeMessage); returns
+    // whether this component takes `method`.
+    virtual bool OnNativeMessage(std::string_view /*method*/, const std::string& /*argument*/) {
+        return false;
+    }
 
 private:
     friend class Engine;

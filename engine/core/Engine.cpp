@@ -510,6 +510,7 @@ void Engine::RunFrame() {
     if (steps == 8) time_.fixedAccumulator_ = 0;
 
     StartPending();
+    DeliverNativeMessages();
     BeforeUpdate.Raise();
     RunPhase(Phase::Update, "OnUpdate", [](Component& c) { c.OnUpdate(); });
     routines_.Tick(false);
@@ -573,6 +574,7 @@ void Engine::Shutdown() {
     for (auto* c : list)
         if (c && c->HasState(Component::StateEnabledNow) && c->Exists() && !c->HasState(Component::StatePendingDestroy))
             Guard(*c, "OnApplicationQuit", [&] { c->OnApplicationQuit(); });
+    Stopping.Raise();
     shutDown_ = true;
     inFrame_ = false;
     pendingObjects_.clear();
@@ -585,6 +587,36 @@ void Engine::Shutdown() {
     if (prefs_) {
         prefs_->Save();
         prefs_.reset();
+    }
+}
+
+void Engine::SendNativeMessage(std::string objectName, std::string method, std::string argument) {
+    std::lock_guard lock(nativeMutex_);
+    nativeQueue_.push_back({std::move(objectName), std::move(method), std::move(argument)});
+}
+
+void Engine::DeliverNativeMessages() {
+    std::vector<NativeMessage> batch;
+    {
+        std::lock_guard lock(nativeMutex_);
+        batch.swap(nativeQueue_);
+    }
+    for (const auto& m : batch) {
+        GameObject* target = FindObject(m.objectName);
+        if (!target) {
+            log_.Warning("Native message '" + m.method + "': no active object '" + m.objectName +
+                         "'");
+            continue;
+        }
+        bool taken = false;
+        for (auto* c : target->GetComponents<Component>()) {
+            if (!c->IsActiveAndEnabled()) continue;
+            Guard(*c, "OnNativeMessage",
+                  [&] { taken = c->OnNativeMessage(m.method, m.argument) || taken; });
+        }
+        if (!taken)
+            log_.Warning("Native message '" + m.method + "' has no receiver on '" + m.objectName +
+                         "'");
     }
 }
 

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <memory_resource>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <typeindex>
@@ -154,6 +155,18 @@ public:
     // Delivers the application quit to every active component, destroys every object and
     // closes the preference store. Idempotent; the destructor calls it.
     void Shutdown();
+    // Raised once by Shutdown, after the quit reached the components, before objects go: the
+    // moment to stop threads that call into the engine and to flush files.
+    CallbackList<> Stopping;
+
+    // ---- native messages
+    // Queues `method` with `argument` for the active object named `objectName` (a name or a path
+    // end, as FindObject takes it). Callable from any thread; delivered on the main thread at the
+    // start of the next frame, before the updates, to the object's enabled components through
+    // OnNativeMessage. A missing object or a method no component takes is logged as a warning.
+    void SendNativeMessage(std::string objectName, std::string method, std::string argument = {});
+    // Delivers what is queued now, in queueing order (the frame does it by itself).
+    void DeliverNativeMessages();
 
 private:
     friend class GameObject;
@@ -229,6 +242,14 @@ private:
     bool focused_ = true;
     bool quitRequested_ = false;
     bool shutDown_ = false;
+
+    struct NativeMessage {
+        std::string objectName;
+        std::string method;
+        std::string argument;
+    };
+    std::mutex nativeMutex_;
+    std::vector<NativeMessage> nativeQueue_;
 
     std::unordered_map<std::type_index, std::shared_ptr<void>> state_;
     std::vector<std::shared_ptr<void>> stateOrder_;

@@ -235,6 +235,30 @@ void Config::Update(std::span<const PropertyTree* const> patches) {
     for (const auto& [object, node] : changed) node->NotifyContentExternallyUpdated();
 }
 
+std::optional<Config::UpdateError> Config::CheckUpdate(const PropertyTree& patch) const {
+    PropertyTree patched(*tree_);
+    patched.Update(patch);
+    auto check = [&](const Entry& entry) -> std::optional<UpdateError> {
+        if (!entry.Object()) return std::nullopt;
+        std::vector<std::string> components;
+        const PropertyTree::Ptr now =
+            patched.ResolvePtr(entry.key, KindOf(*entry.type), &components);
+        if (!now) return std::nullopt;
+        try {
+            const std::shared_ptr<void> trial = entry.type->create();
+            ConfigReadContext ctx;
+            entry.type->read(trial.get(), *now, ctx);
+        } catch (const ConfigReadError& error) {
+            return UpdateError{entry.key, error.what(), error.Path(), error.Value()};
+        }
+        return std::nullopt;
+    };
+    for (const std::vector<Entry>* entries : {&nodes_, &defaults_})
+        for (const Entry& entry : *entries)
+            if (auto error = check(entry)) return error;
+    return std::nullopt;
+}
+
 void Config::ClearNodeCache() {
     nodes_.clear();
     defaults_.clear();

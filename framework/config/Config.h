@@ -3,6 +3,7 @@
 // (held weakly: an object nobody uses may be dropped and read again) and the default objects
 // made for keys without data. Patches merge into the tree and refresh live nodes in place.
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -83,6 +84,17 @@ class Config {
     void Update(const PropertyTree& patch);
     // Several patches merged in order, with one refresh and one notification per node.
     void Update(std::span<const PropertyTree* const> patches);
+
+    // Reads every live node (and default object) that `patch` reaches from a patched copy of the
+    // tree, changing nothing: the first read error (key, message, path, value) when one would
+    // fail, nullopt when all read.
+    struct UpdateError {
+        std::string key;
+        std::string message;
+        std::string path;
+        std::string value;
+    };
+    [[nodiscard]] std::optional<UpdateError> CheckUpdate(const PropertyTree& patch) const;
 
     // Forgets every cached and default node object.
     void ClearNodeCache();

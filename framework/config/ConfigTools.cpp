@@ -283,6 +283,27 @@ void ConfigTools::ApplyPatch(std::string_view patchText, bool permanent) {
     config->Update(steps);
 }
 
+bool ConfigTools::CheckPatch(std::string_view patchText) {
+    PropertyTree patch;
+    try {
+        patch = PropertyTree::Parse(patchText);
+    } catch (const JsonParseError&) {
+        return true;
+    }
+    std::shared_ptr<Config> config;
+    try {
+        config = LoadConfig();
+    } catch (const ConfigCorruptedError&) {
+        config = State().config;
+    }
+    const std::optional<Config::UpdateError> error = config->CheckUpdate(patch);
+    if (!error) return true;
+    ConfigLog::ErrorFormat(
+        "Unable to apply patch. Error while deserializing config for key {0}:\n{1}\n{2}\n{3}",
+        error->key, error->message, error->path, error->value);
+    return false;
+}
+
 std::string ConfigTools::GetConfigHash() {
     if (const auto& hash = State().hashOverride) return *hash;
 #ifdef TESSARY_SHIPPED_CONFIG_HASH

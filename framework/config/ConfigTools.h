@@ -48,6 +48,10 @@ class ConfigTools {
     // Merges a patch into the application configuration. A permanent one replaces the saved
     // patch (undoing it in the same step) and is saved with its counter-patch.
     static void ApplyPatch(std::string_view patchText, bool permanent);
+    // Whether ApplyPatch would leave every live node readable: false, with an error line naming
+    // the node, when the patch gives one of them a value of the wrong kind. A text that does not
+    // parse passes (ApplyPatch reports it and changes nothing).
+    [[nodiscard]] static bool CheckPatch(std::string_view patchText);
 
     // MD5 of the shipped document as recorded at build time ("" when none was).
     [[nodiscard]] static std::string GetConfigHash();

@@ -1,6 +1,8 @@
 #include "game/ads/AnalyticsManager.h"
 
+#include "analytics/IFirebaseService.h"
 #include "engine/core/Engine.h"
+#include "framework/services/Core.h"
 
 namespace zoofold {
 
@@ -17,6 +19,18 @@ void AnalyticsManager::TrackEvent(const std::string& evt,
     engine::Engine& e = engine::Engine::Get();
     AnalyticsEvent event{evt, data};
     e.Log().Info(Describe(event));
+    // Through the Firebase analytics service once the framework has started it.
+    auto* firebase = tessary::Core::GetService<tessary::IFirebaseService>();
+    if (firebase != nullptr && firebase->IsInitialized()) {
+        if (data) {
+            tessary::EventParameters parameters;
+            parameters.reserve(data->size());
+            for (const auto& [name, value] : *data) parameters.emplace_back(name, value);
+            firebase->LogEvent(evt, parameters);
+        } else {
+            firebase->LogEvent(evt);
+        }
+    }
     e.State<AnalyticsState>().sent.push_back(std::move(event));
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// Where the game's analytics events go. Until the analytics services exist, every event is
-// written to the engine log ("analytics: level_up {level: 3}") and kept for inspection.
+// Where the game's analytics events go: the Firebase analytics service once the framework has
+// started it; every event is also written to the engine log ("analytics: level_up {level: 3}")
+// and kept for inspection.
 #include <map>
 #include <optional>
 #include <string>

@@ -86,13 +86,22 @@ TEST_F(StartupTest, ServicesStartInDependencyOrderAndStopInReverse) {
     });
     const Result run = RunRunner(prefix, "--headless --frames 120 " + DataArg());
     ASSERT_EQ(run.status, 0) << run.out;
+    // Metadata has no dependencies; the advertising identifier (declaring none) follows every
+    // core service; consent, then the services that need it.
     EXPECT_EQ(LinesWith(run.out, "Will initialize service"),
               (std::vector<std::string>{
+                  "[info] Will initialize service synchronously: IApplicationMetadataService",
                   "[info] Will initialize service asynchronously: ILoggerConfiguratorService",
                   "[info] Will initialize service synchronously: IFrameHostService",
                   "[info] Will initialize service synchronously: IInputService",
                   "[info] Will initialize service asynchronously: IActivityService",
-                  "[info] Will initialize service synchronously: IAssetsService"}))
+                  "[info] Will initialize service synchronously: IAssetsService",
+                  "[info] Will initialize service synchronously: IAdvertisingIdService",
+                  "[info] Will initialize service synchronously: IConsentService",
+                  "[info] Will initialize service synchronously: IFirebaseService",
+                  "[info] Will initialize service synchronously: IFirebaseCrashlyticsService",
+                  "[info] Will initialize service synchronously: IFacebookService",
+                  "[info] Will initialize service synchronously: IFirebaseRemoteConfigService"}))
         << run.out;
     EXPECT_EQ(LinesWith(run.out, "'Core' initialization finished with"),
               std::vector<std::string>{"[info] 'Core' initialization finished with success."});
@@ -100,10 +109,17 @@ TEST_F(StartupTest, ServicesStartInDependencyOrderAndStopInReverse) {
               (std::vector<std::string>{
                   "[info] Deinitializing Core class of type 'tessary.Core'",
                   "[info] Deinitialize service of type 'tessary.AssetsService'",
+                  "[info] Deinitialize service of type 'tessary.FirebaseRemoteConfigService'",
+                  "[info] Deinitialize service of type 'tessary.FacebookService'",
+                  "[info] Deinitialize service of type 'tessary.AndroidFirebaseCrashlyticsService'",
+                  "[info] Deinitialize service of type 'tessary.FirebaseService'",
+                  "[info] Deinitialize service of type 'tessary.ConsentService'",
+                  "[info] Deinitialize service of type 'tessary.AndroidAdvertisingIdService'",
                   "[info] Deinitialize service of type 'tessary.ActivityService'",
                   "[info] Deinitialize service of type 'tessary.InputService'",
                   "[info] Deinitialize service of type 'tessary.FrameHostService'",
-                  "[info] Deinitialize service of type 'tessary.LoggerConfiguratorService'"}))
+                  "[info] Deinitialize service of type 'tessary.LoggerConfiguratorService'",
+                  "[info] Deinitialize service of type 'tessary.ApplicationMetadataService'"}))
         << run.out;
     EXPECT_TRUE(LinesWith(run.out, "[warning]").empty()) << run.out;
     EXPECT_TRUE(LinesWith(run.out, "[error]").empty()) << run.out;

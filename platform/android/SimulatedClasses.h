@@ -1,0 +1,31 @@
+#pragma once
+// The Java classes and listener interfaces of the simulated device, by name.
+#include "platform/android/JavaRuntime.h"
+
+namespace platform {
+class Device;
+}
+
+namespace platform::android {
+
+inline constexpr const char* AnalyticsClass = "com.brindle.sdk.firebase.core.Analytics";
+inline constexpr const char* AnalyticsListener =
+    "com.brindle.sdk.firebase.core.PellumProxyListener";
+inline constexpr const char* CrashlyticsClass = "com.brindle.sdk.firebase.FCrashlytics";
+inline constexpr const char* RemoteConfigClass =
+    "com.tessary.firebase.remoteconfig.FirebaseRemoteConfigWrapper";
+inline constexpr const char* RemoteConfigListener =
+    "com.tessary.firebase.remoteconfig.pellumproxy.PellumProxyListener";
+inline constexpr const char* RemoteConfigEntryClass =
+    "com.tessary.firebase.remoteconfig.RemoteConfigEntry";
+inline constexpr const char* AdvertisingIdClass = "com.tessary.gaid.GoogleAdvertisingId";
+inline constexpr const char* AdvertisingIdListener =
+    "com.tessary.gaid.pellumproxy.PellumProxyListener";
+inline constexpr const char* PrivacyPopupClass = "com.brindle.privacy.PrivacyPopup";
+inline constexpr const char* BundleClass = "android.os.Bundle";
+inline constexpr const char* LocaleClass = "java.util.Locale";
+inline constexpr const char* ListClass = "java.util.List";
+
+void RegisterSimulatedClasses(JavaRuntime& runtime, Device& device);
+
+}  // namespace platform::android

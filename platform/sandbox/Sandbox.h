@@ -1,0 +1,56 @@
+#pragma once
+// The sandbox file: one JSON object configuring the simulated device and every vendor
+// stand-in, one section each. Built-in defaults make a plain run work; a file that is missing
+// or malformed is refused with the file and the fault.
+#include <filesystem>
+#include <map>
+#include <stdexcept>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace platform {
+
+struct DeviceSettings {
+    std::string language = "en";  // ISO 639-1
+    bool hasLocale = true;        // false ("language": null): the device reports no locale
+    std::string region = "US";    // ISO 3166-1 country code
+    std::string culture;          // empty: language + "-" + region
+    std::string advertisingId = "38400000-8cf0-11bd-b23e-10b96e40000d";  // empty: unavailable
+    bool limitAdTracking = false;
+    bool tablet = false;
+    int memoryMb = 4096;
+
+    [[nodiscard]] std::string Culture() const {
+        return !culture.empty() ? culture : region.empty() ? language : language + "-" + region;
+    }
+};
+
+struct RemoteConfigSettings {
+    // Remote values over the shipped defaults; absent: the fetch answers the defaults alone.
+    std::map<std::string, std::string> values;
+    double latencySeconds = 0.3;  // fetch answer delay, device time
+    bool failure = false;         // every fetch fails
+    bool neverAnswers = false;    // fetches get no answer at all
+};
+
+struct Sandbox {
+    DeviceSettings device;
+    RemoteConfigSettings remoteConfig;
+    // Sections of stand-ins that read them themselves; kept as given.
+    nlohmann::json adNetwork = nlohmann::json::object();
+    nlohmann::json attribution = nlohmann::json::object();
+    nlohmann::json servers = nlohmann::json::object();
+};
+
+// A refused sandbox: what() is "FILE: fault" for files, the fault alone for texts.
+class SandboxError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// Parses sandbox JSON; faults name the field ("device.language: expected a text").
+[[nodiscard]] Sandbox ParseSandbox(const std::string& text);
+[[nodiscard]] Sandbox LoadSandbox(const std::filesystem::path& file);
+
+}  // namespace platform

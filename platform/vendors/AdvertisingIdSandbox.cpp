@@ -1,0 +1,33 @@
+#include "platform/vendors/AdvertisingIdSandbox.h"
+
+namespace platform {
+
+AdvertisingIdSandbox::AdvertisingIdSandbox(VendorRecord& record, PlatformThread& thread)
+    : record_(record), thread_(thread) {}
+
+void AdvertisingIdSandbox::SetDevice(std::string id, bool limitAdTracking) {
+    std::lock_guard lock(mutex_);
+    id_ = std::move(id);
+    limitAdTracking_ = limitAdTracking;
+}
+
+void AdvertisingIdSandbox::SetLimitAdTracking(bool limitAdTracking) {
+    std::lock_guard lock(mutex_);
+    limitAdTracking_ = limitAdTracking;
+}
+
+void AdvertisingIdSandbox::Fetch(Answer answer) {
+    record_.Append(Vendor, "fetchAdvertisingIdInfo", nlohmann::json::object());
+    thread_.PostAfter(LatencySeconds, [this, answer = std::move(answer)] {
+        std::unique_lock lock(mutex_);
+        const std::string id = id_;
+        const bool limited = limitAdTracking_;
+        lock.unlock();
+        const std::string error = id.empty() ? UnavailableMessage : "";
+        record_.Append(Vendor, "advertisingIdInfo",
+                       {{"id", id}, {"limitAdTracking", limited}, {"error", error}});
+        if (answer) answer(limited, id, error);
+    });
+}
+
+}  // namespace platform

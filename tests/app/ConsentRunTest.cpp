@@ -1,0 +1,101 @@
+// Consent through the zoofold runner, driven by the shipped consent scripts: a fresh data
+// directory shows the popup and delivers nothing until AcceptButton is tapped; after it the four
+// answers are stored and the merge's events are delivered; a stored Analytics denial drops events
+// and turns crash collection off; a restart does not ask again.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/storage/PreferenceStore.h"
+#include "tests/support/EngineFixture.h"
+#include "tests/support/RunZoofold.h"
+
+namespace {
+
+using testing_support::RunZoofoldWith;
+
+std::vector<std::string> Lines(const std::string& out, const std::string& fragment) {
+    std::vector<std::string> lines;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);)
+        if (line.find(fragment) != std::string::npos) lines.push_back(line);
+    return lines;
+}
+
+class ConsentRunTest : public ::testing::Test {
+  protected:
+    testing_support::TempDir dir{"zoofold-consent"};
+    [[nodiscard]] std::string Data() const { return " --data-dir '" + dir.Path().string() + "'"; }
+    testing_support::RunResult Play(const std::string& script) {
+        return RunZoofoldWith("", "--headless --script '" + std::string(ZOOFOLD_SOURCE_DIR) +
+                                      "/tools/scripts/" + script + "'" + Data());
+    }
+    std::string Events(const std::string& vendor) {
+        return RunZoofoldWith("", "events --vendor " + vendor + Data()).out;
+    }
+    std::string Prefs() { return RunZoofoldWith("", "prefs" + Data()).out; }
+};
+
+TEST_F(ConsentRunTest, FreshInstallWaitsForAcceptThenStoresAnswersAndDeliversEvents) {
+    auto waited = Play("consent-wait.script");
+    ASSERT_EQ(waited.status, 0) << waited.out;
+    EXPECT_EQ(Lines(Events("privacy-popup"), "ShowTosAndPrivacyPolicyPopup").size(), 1u);
+    EXPECT_TRUE(Lines(Events("firebase-analytics"), "delivered").empty());
+    EXPECT_TRUE(Lines(Prefs(), "consent_status_").empty());
+
+    // The popup is asked for again on the next start, since nothing was answered.
+    auto accepted = Play("consent-accept-merge.script");
+    ASSERT_EQ(accepted.status, 0) << accepted.out;
+    EXPECT_EQ(Lines(Events("privacy-popup"), "ShowTosAndPrivacyPolicyPopup").size(), 2u);
+    const std::string prefs = Prefs();
+    for (const char* key : {"consent_status_PrivacyPolicy", "consent_status_Analytics",
+                            "consent_status_Profiling", "consent_status_Over16YearsOld"})
+        EXPECT_EQ(Lines(prefs, std::string(key) + "\tint\t1").size(), 1u) << prefs;
+    const std::string analytics = Events("firebase-analytics");
+    EXPECT_EQ(Lines(analytics, "setConsent\t{\"granted\":true}").size(), 1u) << analytics;
+    for (const char* event : {"\"name\":\"animal_unlocked\"", "\"name\":\"animal_merged\""}) {
+        const auto lines = Lines(analytics, event);
+        ASSERT_EQ(lines.size(), 1u) << analytics;
+        EXPECT_EQ(lines[0].substr(lines[0].rfind('\t') + 1), "delivered");
+    }
+    EXPECT_TRUE(Lines(analytics, "\tdropped").empty());
+
+    // A restart does not ask again.
+    auto again = RunZoofoldWith("", "--headless --frames 60" + Data());
+    ASSERT_EQ(again.status, 0) << again.out;
+    EXPECT_EQ(Lines(Events("privacy-popup"), "ShowTosAndPrivacyPolicyPopup").size(), 2u);
+}
+
+TEST_F(ConsentRunTest, StoredAnalyticsDenialDropsEventsAndTurnsCrashCollectionOff) {
+    {
+        engine::PreferenceStore store(dir.Path());
+        store.SetInt("consent_status_PrivacyPolicy", 1);
+        store.SetInt("consent_status_Analytics", 2);
+    }
+    // No popup: both automatically asked types are answered; the merge script's accept step
+    // is therefore not used here.
+    const std::string script = (dir.Path() / "merge.script").string();
+    {
+        std::ofstream out(script);
+        out << "wait 1\ntap Animal:Lion\nframes 2\ntap PartnerList/Animal:Eagle\nframes 2\n"
+               "tap MergeButton\nwait 10\nexpect-text HybridName Ligle\nquit\n";
+    }
+    auto run = RunZoofoldWith("", "--headless --script '" + script + "'" + Data());
+    ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_TRUE(Events("privacy-popup").empty());
+    const std::string analytics = Events("firebase-analytics");
+    EXPECT_EQ(Lines(analytics, "setConsent\t{\"granted\":false}").size(), 1u) << analytics;
+    const auto merged = Lines(analytics, "\"name\":\"animal_merged\"");
+    ASSERT_EQ(merged.size(), 1u) << analytics;
+    EXPECT_EQ(merged[0].substr(merged[0].rfind('\t') + 1), "dropped");
+    EXPECT_TRUE(Lines(analytics, "\tdelivered").empty());
+    EXPECT_EQ(Lines(Events("firebase-crashlytics"),
+                    "setCrashlyticsCollectionEnabled\t{\"enabled\":false}")
+                  .size(),
+              1u);
+}
+
+}  // namespace

@@ -1,0 +1,122 @@
+// The sandbox file: every field read, defaults for what is left out, and each fault named by
+// its field (or by the file) so a bad file is refused before anything starts.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "platform/sandbox/Sandbox.h"
+#include "tests/support/EngineFixture.h"
+
+namespace {
+
+using platform::ParseSandbox;
+using platform::SandboxError;
+
+TEST(SandboxTest, AFullFileSetsTheDeviceAndTheStandIns) {
+    const auto s = ParseSandbox(R"({
+      "device": {"language": "de", "region": "AT", "culture": "de-AT", "advertisingId": "abc",
+                 "limitAdTracking": true, "tablet": true, "memoryMb": 2048},
+      "remoteConfig": {"values": {"TESTER_GUI_ON": "TRUE", "CORE_CONFIG_DIFF": {"consent": {}},
+                                  "LEVEL": 3, "FLAG": false},
+                       "latencySeconds": 2.5, "failure": true, "neverAnswers": false},
+      "adNetwork": {"fillRate": 0.5}, "attribution": {}, "servers": {"crossPromo": "http://127.0.0.1:1"}
+    })");
+    EXPECT_EQ(s.device.language, "de");
+    EXPECT_EQ(s.device.region, "AT");
+    EXPECT_EQ(s.device.Culture(), "de-AT");
+    EXPECT_EQ(s.device.advertisingId, "abc");
+    EXPECT_TRUE(s.device.limitAdTracking);
+    EXPECT_TRUE(s.device.tablet);
+    EXPECT_EQ(s.device.memoryMb, 2048);
+    EXPECT_EQ(s.remoteConfig.values.at("TESTER_GUI_ON"), "TRUE");
+    EXPECT_EQ(s.remoteConfig.values.at("CORE_CONFIG_DIFF"), R"({"consent":{}})");
+    EXPECT_EQ(s.remoteConfig.values.at("LEVEL"), "3");
+    EXPECT_EQ(s.remoteConfig.values.at("FLAG"), "false");
+    EXPECT_DOUBLE_EQ(s.remoteConfig.latencySeconds, 2.5);
+    EXPECT_TRUE(s.remoteConfig.failure);
+    EXPECT_EQ(s.adNetwork["fillRate"], 0.5);
+    EXPECT_EQ(s.servers["crossPromo"], "http://127.0.0.1:1");
+}
+
+TEST(SandboxTest, AnEmptyFileIsTheBuiltInDevice) {
+    const auto s = ParseSandbox("{}");
+    EXPECT_EQ(s.device.language, "en");
+    EXPECT_EQ(s.device.region, "US");
+    EXPECT_EQ(s.device.Culture(), "en-US");
+    EXPECT_FALSE(s.device.advertisingId.empty());
+    EXPECT_FALSE(s.device.limitAdTracking);
+    EXPECT_TRUE(s.remoteConfig.values.empty());
+    EXPECT_FALSE(s.remoteConfig.failure);
+    EXPECT_FALSE(s.remoteConfig.neverAnswers);
+    EXPECT_GT(s.remoteConfig.latencySeconds, 0.0);
+}
+
+TEST(SandboxTest, ANullLanguageIsADeviceWithoutALocale) {
+    EXPECT_FALSE(ParseSandbox(R"({"device": {"language": null}})").device.hasLocale);
+    EXPECT_TRUE(ParseSandbox(R"({"device": {"language": "fr"}})").device.hasLocale);
+}
+
+TEST(SandboxTest, FaultsNameTheirField) {
+    struct Case {
+        const char* text;
+        const char* fault;
+    };
+    const Case cases[] = {
+        {R"({"device": {"language": 5}})", "device.language: expected a text"},
+        {R"({"device": {"language": ""}})", "device.language: must not be empty"},
+        {R"({"device": {"limitAdTracking": "yes"}})",
+         "device.limitAdTracking: expected true or false"},
+        {R"({"device": {"memoryMb": 1.5}})", "device.memoryMb: expected a whole number"},
+        {R"({"device": {"memoryMb": -1}})", "device.memoryMb: expected a whole number"},
+        {R"({"device": {"colour": "red"}})", "device.colour: unknown field"},
+        {R"({"device": []})", "device: expected an object"},
+        {R"({"remoteConfig": {"values": []}})", "remoteConfig.values: expected an object"},
+        {R"({"remoteConfig": {"values": {"K": null}}})", "remoteConfig.values.K: expected a text"},
+        {R"({"remoteConfig": {"latencySeconds": -1}})",
+         "remoteConfig.latencySeconds: expected a number"},
+        {R"({"remoteConfig": {"failure": 1}})", "remoteConfig.failure: expected true or false"},
+        {R"({"ads": {}})", "sandbox.ads: unknown field"},
+        {R"({"servers": "x"})", "servers: expected an object"},
+        {R"([1, 2])", "expected a JSON object"},
+        {R"({"device": )", "not valid JSON"},
+        {"", "not valid JSON"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        try {
+            (void)ParseSandbox(c.text);
+            ADD_FAILURE() << "accepted";
+        } catch (const SandboxError& e) {
+            EXPECT_TRUE(std::string(e.what()).starts_with(c.fault)) << e.what();
+        }
+    }
+}
+
+TEST(SandboxTest, FileFaultsNameTheFile) {
+    testing_support::TempDir dir;
+    const auto good = dir.Path() / "good.json";
+    const auto bad = dir.Path() / "bad.json";
+    std::ofstream(good) << R"({"device": {"language": "fr"}})";
+    std::ofstream(bad) << R"({"device": {"language": true}})";
+    EXPECT_EQ(platform::LoadSandbox(good).device.language, "fr");
+    struct Case {
+        std::filesystem::path file;
+        std::string fault;
+    };
+    const Case cases[] = {
+        {bad, bad.string() + ": device.language: expected a text"},
+        {dir.Path() / "missing.json", (dir.Path() / "missing.json").string() + ": cannot be read"},
+        {dir.Path(), dir.Path().string() + ": cannot be read"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file.string());
+        try {
+            (void)platform::LoadSandbox(c.file);
+            ADD_FAILURE() << "accepted";
+        } catch (const SandboxError& e) {
+            EXPECT_TRUE(std::string(e.what()).starts_with(c.fault)) << e.what();
+        }
+    }
+}
+
+}  // namespace
