@@ -228,7 +228,8 @@ TEST_F(BridgeTest, LocaleAndSingletonsComeFromStaticCalls) {
     EXPECT_EQ(locale.ClassName(), LocaleClass);
     EXPECT_EQ(locale.Call<std::string>("getLanguage"), "de");
     EXPECT_EQ(locale.Call<std::string>("getCountry"), "AT");
-    EXPECT_EQ(locale.Call<std::string>("toLanguageTag"), "de-AT");
+    EXPECT_THROW((void)locale.Call<std::string>("toLanguageTag"), JavaException);  // not called
+    EXPECT_EQ(D().Settings().device.Culture(), "de-AT");
     s.device.hasLocale = false;
     D().Configure(s);
     EXPECT_TRUE(JavaClass(LocaleClass).CallStatic<JavaObject>("getDefault").IsNull());
