@@ -141,7 +141,7 @@ TEST_F(BridgeTest, BundlesTakeEachJavaTypeOnlyThroughItsOwnPut) {
 
     // The event keeps the bundle's order and types in the record.
     JavaClass(AnalyticsClass).CallStatic("setConsent", true);
-    JavaClass(AnalyticsClass).CallStatic("logEvent", "animal_merged", bundle.Instance());
+    JavaClass(AnalyticsClass).CallStatic("logEvent", "animal_merged", bundle);
     auto events = Recorded(platform::AnalyticsSandbox::Vendor, "logEvent");
     ASSERT_EQ(events.size(), 1u);
     const auto& p = events[0].arguments["parameters"];
