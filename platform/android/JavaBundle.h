@@ -15,7 +15,7 @@ namespace platform::android {
 class JavaBundle : public JavaInstance {
   public:
     static constexpr const char* ClassName = "android.os.Bundle";
-    using JavaInstance::JavaInstance;
+    explicit JavaBundle(const JavaClassDef& cls) : JavaInstance(cls) { entries_.reserve(8); }
 
     void Put(const std::string& key, JavaValue value);
     [[nodiscard]] const std::vector<std::pair<std::string, JavaValue>>& Entries() const noexcept {

@@ -57,6 +57,8 @@ class JavaObject {
         return JavaObject(detail::CurrentRuntime().New(className, values));
     }
 
+    // Passes the object as an argument (null when empty).
+    operator JavaValue() const { return JavaValue(instance_); }
     [[nodiscard]] bool IsNull() const noexcept { return !instance_; }
     [[nodiscard]] const std::string& ClassName() const;
     [[nodiscard]] const std::shared_ptr<JavaInstance>& Instance() const noexcept {

@@ -292,9 +292,6 @@ void DefineLocale(JavaRuntime& rt, Device& device) {
     cls.Method("getLanguage", {}, T::String(), [settings](JavaInstance* self, const JavaArgs&) {
         return JavaValue(settings(self).language);
     });
-    cls.Method("toLanguageTag", {}, T::String(), [settings](JavaInstance* self, const JavaArgs&) {
-        return JavaValue(settings(self).Culture());
-    });
 }
 
 }  // namespace

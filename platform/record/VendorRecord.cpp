@@ -104,8 +104,13 @@ void VendorRecord::AppendLine(std::string_view vendor, std::string_view call,
         timeSecond_ = text;
         timeSecondValue_ = seconds;
     }
-    char millis[8];
-    std::snprintf(millis, sizeof millis, ".%03dZ", static_cast<int>(ms % 1000));
+    const int milli = static_cast<int>(ms % 1000);
+    const char millis[] = {'.',
+                           static_cast<char>('0' + milli / 100),
+                           static_cast<char>('0' + milli / 10 % 10),
+                           static_cast<char>('0' + milli % 10),
+                           'Z',
+                           '\0'};
     buffer_ += "{\"time\":\"";
     buffer_ += timeSecond_;
     buffer_ += millis;

@@ -63,7 +63,7 @@ Sandbox ParseSandbox(const std::string& text) {
     json root;
     try {
         root = json::parse(text);
-    } catch (const json::parse_error& e) {
+    } catch (const json::exception& e) {  // parse errors, and numbers out of range
         throw SandboxError(std::string("not valid JSON: ") + e.what());
     }
     if (!root.is_object()) throw SandboxError("expected a JSON object");

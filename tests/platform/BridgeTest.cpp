@@ -141,7 +141,7 @@ TEST_F(BridgeTest, BundlesTakeEachJavaTypeOnlyThroughItsOwnPut) {
 
     // The event keeps the bundle's order and types in the record.
     JavaClass(AnalyticsClass).CallStatic("setConsent", true);
-    JavaClass(AnalyticsClass).CallStatic("logEvent", "animal_merged", bundle.Instance());
+    JavaClass(AnalyticsClass).CallStatic("logEvent", "animal_merged", bundle);
     auto events = Recorded(platform::AnalyticsSandbox::Vendor, "logEvent");
     ASSERT_EQ(events.size(), 1u);
     const auto& p = events[0].arguments["parameters"];
@@ -228,7 +228,8 @@ TEST_F(BridgeTest, LocaleAndSingletonsComeFromStaticCalls) {
     EXPECT_EQ(locale.ClassName(), LocaleClass);
     EXPECT_EQ(locale.Call<std::string>("getLanguage"), "de");
     EXPECT_EQ(locale.Call<std::string>("getCountry"), "AT");
-    EXPECT_EQ(locale.Call<std::string>("toLanguageTag"), "de-AT");
+    EXPECT_THROW((void)locale.Call<std::string>("toLanguageTag"), JavaException);  // not called
+    EXPECT_EQ(D().Settings().device.Culture(), "de-AT");
     s.device.hasLocale = false;
     D().Configure(s);
     EXPECT_TRUE(JavaClass(LocaleClass).CallStatic<JavaObject>("getDefault").IsNull());

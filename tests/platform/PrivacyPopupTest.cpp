@@ -132,6 +132,16 @@ TEST_F(PrivacyPopupTest, AcceptClosesThePopupAndSendsTheCloseMessageFromThePlatf
                                                "ShowTosAndPrivacyPolicyPopup", "accept"}));
 }
 
+TEST_F(PrivacyPopupTest, ThePopupStaysOverANewlyLoadedScreen) {
+    E().RegisterScreen("Other", [](engine::Engine& e) { e.CreateObject("OtherRoot"); });
+    Show(false);
+    E().LoadScreen("Other");
+    Frames(1);
+    EXPECT_NE(E().FindObject("OtherRoot"), nullptr);
+    EXPECT_TRUE(D().Popup().IsShowing());
+    EXPECT_EQ(Play("tap AcceptButton\n").status, 0);
+}
+
 TEST_F(PrivacyPopupTest, ThePauseSettingPausesTheGameWhileThePopupShows) {
     struct Case {
         bool pause;

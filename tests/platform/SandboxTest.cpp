@@ -80,6 +80,7 @@ TEST(SandboxTest, FaultsNameTheirField) {
         {R"([1, 2])", "expected a JSON object"},
         {R"({"device": )", "not valid JSON"},
         {"", "not valid JSON"},
+        {R"({"remoteConfig": {"latencySeconds": 1E400}})", "not valid JSON"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
