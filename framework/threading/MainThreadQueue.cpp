@@ -49,6 +49,15 @@ thread_local MainThreadQueue::ThreadBinding MainThreadQueue::binding_;
 namespace {
 std::atomic<std::uint64_t> gNextQueueId{1};
 constexpr std::size_t MaxSlabSize = 1024;
+constexpr unsigned MaxPauses = 64;
+
+inline void CpuRelax() noexcept {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
 }  // namespace
 
 MainThreadQueue::MainThreadQueue() : id_(gNextQueueId.fetch_add(1, std::memory_order_relaxed)) {}
@@ -123,10 +132,16 @@ void MainThreadQueue::ReleaseUnused(Node* node) noexcept {
 
 void MainThreadQueue::Publish(Node* node) noexcept {
     Node* top = head_.load(std::memory_order_relaxed);
-    do {
+    node->next = top;
+    // Under contention a failed swap waits a little longer each time before it tries again, so
+    // that the threads do not keep taking the list's cache line from each other.
+    unsigned pauses = 1;
+    while (!head_.compare_exchange_weak(top, node, std::memory_order_release,
+                                        std::memory_order_relaxed)) {
+        for (unsigned i = 0; i < pauses; ++i) CpuRelax();
+        pauses = pauses < MaxPauses ? pauses * 2 : MaxPauses;
         node->next = top;
-    } while (!head_.compare_exchange_weak(top, node, std::memory_order_release,
-                                          std::memory_order_relaxed));
+    }
 }
 
 MainThreadQueue::Node* MainThreadQueue::TakeBatch() noexcept {

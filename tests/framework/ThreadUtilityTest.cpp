@@ -1,6 +1,6 @@
 // The main-thread dispatcher: callbacks queued from other threads run once, on the main thread,
-// at the next pump, in an order that agrees with happens-before across threads; the warning before the first pump; the pump's
-// failure rule; the queue's node pools under threads that come and go.
+// at the next pump, in an order that agrees with happens-before across threads; the warning before
+// the first pump; the pump's failure rule; the queue's node pools under threads that come and go.
 #include <gtest/gtest.h>
 
 #include <atomic>
