@@ -233,6 +233,7 @@ void Config::Update(std::span<const PropertyTree* const> patches) {
 
     // Listeners run last, on a settled cache; they may read the configuration again.
     for (const auto& [object, node] : changed) node->NotifyContentExternallyUpdated();
+    Updated.Raise();
 }
 
 void Config::ClearNodeCache() {

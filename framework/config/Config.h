@@ -9,6 +9,7 @@
 #include <typeindex>
 #include <vector>
 
+#include "engine/events/CallbackList.h"
 #include "framework/config/ConfigNode.h"
 #include "framework/config/ConfigSerializer.h"
 #include "framework/config/PropertyTree.h"
@@ -83,6 +84,9 @@ class Config {
     void Update(const PropertyTree& patch);
     // Several patches merged in order, with one refresh and one notification per node.
     void Update(std::span<const PropertyTree* const> patches);
+
+    // Raised at the end of every Update, after the nodes' own notifications.
+    engine::CallbackList<> Updated;
 
     // Forgets every cached and default node object.
     void ClearNodeCache();

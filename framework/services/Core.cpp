@@ -427,8 +427,7 @@ std::shared_ptr<ICoreServiceBase> InstanceOf(CoreState& state, const ServiceDecl
 // then the services one at a time.
 void StartServices(CoreState& state, std::uint64_t run) {
     if (run != state.run) return;
-    const PropertyTree::Ptr diagnostics = state.config->Tree().FindTreePtr("diagnostics");
-    Exceptions::Initialize(diagnostics && !diagnostics->IsArray() ? diagnostics : nullptr);
+    Exceptions::InitializeFrom(state.config);
 
     const ServiceTable& table = *state.table;
     std::vector<StartupEntry> entries = Discover(table, *state.config);
