@@ -84,6 +84,10 @@ class Config {
     void Update(const PropertyTree& patch);
     // Several patches merged in order, with one refresh and one notification per node.
     void Update(std::span<const PropertyTree* const> patches);
+    // Undoes a patch with its counter-patch (PropertyTree::Restore, against the tree this
+    // configuration was built from) and merges `patch`, with one refresh and one notification
+    // per node.
+    void Replace(const PropertyTree& counterPatch, const PropertyTree& patch);
 
     // Raised at the end of every Update, after the nodes' own notifications.
     engine::CallbackList<> Updated;
@@ -109,8 +113,16 @@ class Config {
                                                       const Entry& entry,
                                                       const std::shared_ptr<void>& object);
     void Prune();
+    // One step of an update: a patch merged, or a counter-patch restored.
+    struct Step {
+        const PropertyTree* tree;
+        bool restore;
+    };
+    void Apply(std::span<const Step> steps);
 
     std::shared_ptr<PropertyTree> tree_;
+    // The tree as built, before any patch.
+    PropertyTree base_;
     std::vector<Entry> nodes_;     // read from a sub-tree, held weakly
     std::vector<Entry> defaults_;  // made for keys without data
 };

@@ -229,6 +229,37 @@ void PropertyTree::UpdateFrom(const PropertyTree& patch, std::vector<PropertyTre
     changed.push_back(this);
 }
 
+void PropertyTree::Restore(const PropertyTree& counterPatch, const PropertyTree* base) {
+    if (kind_ != Kind::Object || counterPatch.kind_ != Kind::Object) return;
+    std::vector<PropertyTree*> changed;
+    RestoreFrom(counterPatch, base != nullptr && base->kind_ == Kind::Object ? base : nullptr,
+                changed);
+    for (PropertyTree* tree : changed) tree->Changed.Raise();
+}
+
+void PropertyTree::RestoreFrom(const PropertyTree& counterPatch, const PropertyTree* base,
+                               std::vector<PropertyTree*>& changed) {
+    for (const Ptr& saved : counterPatch.trees_) {
+        if (saved->kind_ == Kind::Object) {
+            const auto t = TreeIndex(saved->key_);
+            if (t >= 0 && trees_[static_cast<std::size_t>(t)]->kind_ == Kind::Object) {
+                trees_[static_cast<std::size_t>(t)]->RestoreFrom(
+                    *saved, base != nullptr ? base->FindSubTree(saved->key_) : nullptr, changed);
+                continue;
+            }
+        }
+        SetTree(std::make_shared<PropertyTree>(*saved));
+    }
+    for (const Property& saved : counterPatch.properties_) {
+        if (saved.IsNull() && (base == nullptr || !base->Contains(saved.key))) {
+            Remove(saved.key);
+            continue;
+        }
+        SetProperty(saved.key, saved.value, saved.type);
+    }
+    changed.push_back(this);
+}
+
 PropertyTree PropertyTree::ThreeWayMerge(const PropertyTree& source, const PropertyTree& firstCheck,
                                          const PropertyTree& secondCheck) {
     PropertyTree result(Kind::Object, source.key_);

@@ -15,6 +15,7 @@
 #include "framework/util/Application.h"
 #include "framework/util/CryptographyUtility.h"
 #include "tests/framework/ConfigTestFixture.h"
+#include "tests/support/ConfigurationEquivalence.h"
 
 namespace tessary {
 namespace {
@@ -109,6 +110,57 @@ TEST_F(ConfigToolsTest, PatchAThenBUndoesAAndTheCounterPatchUndoesB) {
               R"({"node":{"label":"base"}})");
     EXPECT_EQ(restarted->y, -1) << "B undone: y is absent again, the field's default";
     EXPECT_EQ(restarted->label, "patched");
+}
+
+// After any sequence of permanent patches and restarts, the live configuration is what a fresh
+// start builds from the same stored state: undone entries are back as shipped, and keys the
+// shipped document lacks are absent (not null).
+TEST_F(ConfigToolsTest, LiveConfigurationAlwaysEqualsAFreshStartFromTheStoredState) {
+    constexpr std::string_view Shipped =
+        R"({"node":{"x":0,"label":"base"},"other":{"x":5},"flag":true,"list":[1,{"a":2}],)"
+        R"("nothing":null,"leaf":7})";
+    constexpr const char* Restart = "restart";
+    const std::vector<std::vector<const char*>> sequences = {
+        // An object in place of a non-null leaf, then another patch: the leaf comes back.
+        {R"({"leaf":{"a":1}})", R"({"q":1})", Restart, R"({"r":1})"},
+        {R"({"node":{"x":{"deep":1}}})", R"({"node":{"y":2}})", Restart, R"({"other":{"x":6}})"},
+        // Keys the shipped document lacks, at the top and nested.
+        {R"({"fresh":{"a":1}})", R"({"fresh":{"b":2}})", R"({"node":{"z":null}})", "{}"},
+        // A shipped null stays null.
+        {R"({"nothing":{"a":1}})", R"({"nothing":3})", R"({"z":1})"},
+        // Containers in and out of an object's place.
+        {R"({"list":{"a":1}})", R"({"list":[3]})", R"({"node":[1]})", R"({"q":1})"},
+        // Null over an object, then an object again.
+        {R"({"node":null})", R"({"node":{"y":3}})", Restart, R"({"w":1})"},
+        {R"({"node":{"label":null}})", Restart, R"({"node":{"label":"x"}})", R"({"other":[1]})",
+         Restart, R"({"k":1})"},
+        // A leaf over an object is refused by the merge; its undo must not break anything.
+        {R"({"other":5})", R"({"flag":"text"})", R"({"flag":{"n":1}})", R"({"flag":null})",
+         R"({"m":1})"},
+    };
+    for (const auto& sequence : sequences) {
+        RestartAndReload();
+        ShipDocument(Shipped);
+        E().Prefs().DeleteAll();
+        fs::remove(Stored(ConfigTools::LastPatchFileName));
+        fs::remove(Stored(ConfigTools::LastCounterPatchFileName));
+        ConfigTools::ResetConfigCache();
+        std::string trace;
+        for (const char* step : sequence) {
+            trace += std::string(" ") + step;
+            SCOPED_TRACE(trace);
+            if (std::string_view(step) == Restart)
+                RestartAndReload();
+            else
+                ConfigTools::ApplyPatch(step, true);
+            const auto live = ConfigTools::LoadConfig();
+            const auto fresh = ConfigTools::LoadConfig(std::optional<std::string_view>(Shipped));
+            const auto difference = testing_support::FirstDifference(live->Tree(), fresh->Tree());
+            EXPECT_FALSE(difference.has_value())
+                << "differs at " << difference.value_or("") << "\nlive:  " << live->Tree().ToJson()
+                << "\nfresh: " << fresh->Tree().ToJson();
+        }
+    }
 }
 
 TEST_F(ConfigToolsTest, TheSamePermanentPatchTwiceChangesNothingTheSecondTime) {
