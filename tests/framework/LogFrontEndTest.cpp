@@ -303,6 +303,50 @@ TEST_F(LogFrontEndTest, OutputTypesResolveByFullNameModuleAndFormerNames) {
     EXPECT_EQ(Log().Count(engine::LogLevel::Warning), 0u);
 }
 
+TEST_F(LogFrontEndTest, OutputTypesFollowTheClassNameRulesForArrayAndGenericForms) {
+    using tessary::LoggerOutputRegistry;
+    constexpr const char* Generic = "logtest.Wrapped`1[[logtest.Payload, logtest_module]]";
+    tessary::ReflectionUtility::RegisterType("logtest.Payload", "logtest_module");
+    tessary::ReflectionUtility::AddFormerTypeName("logtest.Payload", "logtest.OldPayload");
+    LoggerOutputRegistry::RegisterOutput(Generic, "logtest_module",
+                                         [] { return std::make_shared<RecordingOutput>(); });
+    struct Case {
+        const char* configured;
+        const char* resolved;  // null: no output type
+    };
+    const Case cases[] = {
+        {"logtest.Wrapped`1[[logtest.Payload, logtest_module]], logtest_module", Generic},
+        // A former name of the argument maps to the current one.
+        {"logtest.Wrapped`1[[logtest.OldPayload, old_module, Version=1.0.0.0]], logtest_module",
+         Generic},
+        // A generic name must name its module.
+        {Generic, nullptr},
+        {"logtest.Wrapped`1[[logtest.Unknown, logtest_module]], logtest_module", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.configured);
+        const auto resolved = LoggerOutputRegistry::ResolveOutputType(c.configured);
+        ASSERT_EQ(resolved.has_value(), c.resolved != nullptr);
+        if (resolved) {
+            EXPECT_EQ(*resolved, c.resolved);
+        }
+    }
+
+    // A configuration naming the generic output by its argument's former name writes to it; one
+    // that names no module gets the engine log output, with the warning, and nothing is raised.
+    auto former = std::make_shared<TestOutputConfig>();
+    former->outputType = cases[1].configured;
+    Log::AddConfig(former);
+    Log::Info("through the former argument name");
+    EXPECT_EQ(RecordingOutput::Take().size(), 1u);
+    Log::RemoveConfig(former);
+    auto noModule = std::make_shared<TestOutputConfig>();
+    noModule->outputType = Generic;
+    EXPECT_NO_THROW(Log::AddConfig(noModule));
+    EXPECT_TRUE(LogHas(engine::LogLevel::Warning,
+                       std::string("Unknown logger output type '") + Generic + "'"));
+}
+
 TEST_F(LogFrontEndTest, LoggingFromThreadsWhileConfigurationsChange) {
     auto config = std::make_shared<TestOutputConfig>();
     config->categories = std::vector<tessary::CategoryConfig>{Rule("logtest", Severity::Error)};
