@@ -42,7 +42,6 @@ std::string_view LogMessage::Text(fmt::memory_buffer& scratch) const {
 // ---- call sites
 
 struct Logger::SiteResolution {
-    const Snapshot* snapshot = nullptr;
     // Lowest priority some output with rules accepts, per gate severity (Never: none).
     std::array<std::uint64_t, 3> threshold{Never, Never, Never};
     // Per output: the rule that decides for this site, null when none matches.
@@ -52,9 +51,8 @@ struct Logger::SiteResolution {
 struct Logger::SiteEntry {
     const char* function = nullptr;
     const char* file = nullptr;
+    std::size_t index = 0;  // place in the table, below Limit
     std::vector<std::string> categories;
-    std::atomic<const SiteResolution*> resolution{nullptr};
-    std::vector<std::unique_ptr<SiteResolution>> resolutions;  // guarded by the table's mutex
 };
 
 // Call sites by their function and file names (static strings, compared by address), with
@@ -84,6 +82,7 @@ class Logger::SiteTable {
         auto made = std::make_unique<SiteEntry>();
         made->function = site.Function();
         made->file = site.File();
+        made->index = owned_.size();
         made->categories = derive();
         std::size_t slot = Hash(site);
         while (slots_[slot].load(std::memory_order_relaxed)) slot = (slot + 1) & (Capacity - 1);
@@ -94,11 +93,10 @@ class Logger::SiteTable {
 
     // The site's resolution for snapshot `s`, or null when it has not been made yet.
     [[nodiscard]] const SiteResolution* FindResolution(const CallSite& site,
-                                                       const Snapshot* s) const {
+                                                       const Snapshot& s) const {
         const SiteEntry* entry = Find(site);
         if (!entry) return nullptr;
-        const SiteResolution* r = entry->resolution.load(std::memory_order_acquire);
-        return r && r->snapshot == s ? r : nullptr;
+        return s.resolutions[entry->index].load(std::memory_order_acquire);
     }
 
     std::mutex& Mutex() noexcept { return mutex_; }
@@ -128,6 +126,11 @@ std::vector<std::string> DeriveCategories(const CallSite& site) {
 
 // ---- construction
 
+Logger::Snapshot::Snapshot()
+    : resolutions(std::make_unique<std::atomic<const SiteResolution*>[]>(SiteTable::Limit)) {}
+
+Logger::Snapshot::~Snapshot() = default;
+
 Logger::Logger() : sites_(std::make_unique<SiteTable>()) {
     auto initial = std::make_unique<Snapshot>();
     initial->autogenerate = true;
@@ -140,7 +143,7 @@ Logger::Logger() : sites_(std::make_unique<SiteTable>()) {
     Publish(std::move(initial));
 }
 
-Logger::~Logger() = default;
+Logger::~Logger() = default;  // no call may run any more
 
 void Logger::LoadLoaderConfigurations() {
     if (!initializer_) initializer_ = std::make_unique<LoggerOutputInitializer>(*this);
@@ -150,7 +153,7 @@ void Logger::LoadLoaderConfigurations() {
 // ---- snapshots
 
 std::unique_ptr<Logger::Snapshot> Logger::CopyCurrent() const {
-    const Snapshot* current = snapshot_.load(std::memory_order_acquire);
+    const Snapshot* current = current_.get();
     auto next = std::make_unique<Snapshot>();
     next->outputs = current->outputs;
     next->autogenerate = current->autogenerate;
@@ -192,8 +195,29 @@ void Logger::Seal(Snapshot& s) {
 }
 
 void Logger::Publish(std::unique_ptr<Snapshot> next) {
-    snapshot_.store(next.get(), std::memory_order_release);
-    snapshots_.push_back(std::move(next));
+    std::uint8_t gates = 0;
+    for (std::size_t g = 0; g < 3; ++g) {
+        if (next->gates[g].acceptsWithoutCategories)
+            gates |= static_cast<std::uint8_t>(1u << (2 * g));
+        if (next->gates[g].needsCategories) gates |= static_cast<std::uint8_t>(2u << (2 * g));
+    }
+    // Sequentially consistent, so that the check of the hazard slots below sees every reader
+    // that still took the replaced list (see HazardGuard).
+    snapshot_.store(next.get(), std::memory_order_seq_cst);
+    gates_.store(gates, std::memory_order_release);
+    if (current_) retired_.push_back(std::move(current_));
+    current_ = std::move(next);
+    if (retired_.empty()) return;
+    std::vector<const void*> held;
+    HazardSlots::CollectHeld(held);
+    std::erase_if(retired_, [&held](const std::unique_ptr<const Snapshot>& s) {
+        return std::find(held.begin(), held.end(), s.get()) == held.end();
+    });
+}
+
+std::size_t Logger::RetainedSnapshotCount() const {
+    std::lock_guard lock(writeMutex_);
+    return (current_ ? 1 : 0) + retired_.size();
 }
 
 // ---- configurations
@@ -308,23 +332,26 @@ void Logger::RemoveConfig(const ILoggerOutputConfig* config) {
     Publish(std::move(next));
 }
 
-const OutputConfiguration& Logger::DefaultOutputConfiguration() const {
-    const Snapshot& s = *snapshot_.load(std::memory_order_acquire);
+OutputConfiguration Logger::DefaultOutputConfiguration() const {
+    const HazardGuard<Snapshot> guard(snapshot_);
+    const Snapshot& s = *guard.Get();
     return s.defaultIndex < s.outputs.size() ? s.outputs[s.defaultIndex]
                                              : builtInOutputConfiguration_;
 }
 
 std::vector<OutputConfiguration> Logger::OutputConfigurations() const {
-    return snapshot_.load(std::memory_order_acquire)->outputs;
+    const HazardGuard<Snapshot> guard(snapshot_);
+    return guard.Get()->outputs;
 }
 
 bool Logger::AutogenerateCategories() const {
-    return snapshot_.load(std::memory_order_acquire)->autogenerate;
+    const HazardGuard<Snapshot> guard(snapshot_);
+    return guard.Get()->autogenerate;
 }
 
 void Logger::SetAutogenerateCategories(bool on) {
     std::lock_guard lock(writeMutex_);
-    if (snapshot_.load(std::memory_order_acquire)->autogenerate == on) return;
+    if (current_->autogenerate == on) return;
     auto next = CopyCurrent();
     next->autogenerate = on;
     UpdateDefault(*next);
@@ -340,16 +367,12 @@ const Logger::SiteResolution* Logger::Resolve(const Snapshot& s, const CallSite&
         return DeriveCategories(site);
     });
     if (!entry) return nullptr;
-    if (const SiteResolution* r = entry->resolution.load(std::memory_order_acquire);
-        r && r->snapshot == &s)
-        return r;
+    std::atomic<const SiteResolution*>& slot = s.resolutions[entry->index];
+    if (const SiteResolution* r = slot.load(std::memory_order_acquire)) return r;
 
     std::lock_guard lock(sites_->Mutex());
-    if (const SiteResolution* r = entry->resolution.load(std::memory_order_acquire);
-        r && r->snapshot == &s)
-        return r;
+    if (const SiteResolution* r = slot.load(std::memory_order_acquire)) return r;
     auto made = std::make_unique<SiteResolution>();
-    made->snapshot = &s;
     made->matched.assign(s.outputs.size(), nullptr);
     for (std::size_t i = 0; i < s.outputs.size(); ++i) {
         const auto& index = s.rules[i].first;
@@ -371,29 +394,58 @@ const Logger::SiteResolution* Logger::Resolve(const Snapshot& s, const CallSite&
                                                                              : Never;
             made->threshold[g] = std::min(made->threshold[g], threshold);
         }
-    entry->resolution.store(made.get(), std::memory_order_release);
-    entry->resolutions.push_back(std::move(made));
-    return entry->resolutions.back().get();
+    slot.store(made.get(), std::memory_order_release);
+    s.ownedResolutions.push_back(std::move(made));
+    return s.ownedResolutions.back().get();
 }
 
-Logger::Admission Logger::SiteAccepts(const Snapshot& s, int gateIndex, Priority priority,
-                                      const CallSite& site) const {
-    if (const SiteResolution* r = sites_->FindResolution(site, &s)) [[likely]]
-        return Admission(priority >= r->threshold[static_cast<std::size_t>(gateIndex)], &s, r);
-    return SiteAcceptsFirstTime(s, gateIndex, priority, site);
+Logger::Admission::Admission(const Logger& logger, int gateIndex, Priority priority,
+                             const CallSite& site)
+    : guard_(logger.snapshot_) {
+    logger.Admit(*this, gateIndex, priority, site);
 }
 
-Logger::Admission Logger::SiteAcceptsFirstTime(const Snapshot& s, int gateIndex, Priority priority,
-                                               const CallSite& site) const {
+void Logger::Admit(Admission& admission, int gateIndex, Priority priority,
+                   const CallSite& site) const {
+    const Snapshot* s = admission.guard_.Get();
+    if (s == nullptr) return;  // no list could be held: nothing is written
+    if (gateIndex < 0) {
+        admission.accepted_ = true;
+        return;
+    }
+    const Gate& gate = s->gates[static_cast<std::size_t>(gateIndex)];
+    if (gate.acceptsWithoutCategories) {
+        admission.accepted_ = true;
+        return;
+    }
+    if (!gate.needsCategories) return;
+    SiteAccepts(admission, *s, gateIndex, priority, site);
+}
+
+void Logger::SiteAccepts(Admission& admission, const Snapshot& s, int gateIndex, Priority priority,
+                         const CallSite& site) const {
+    if (const SiteResolution* r = sites_->FindResolution(site, s)) [[likely]] {
+        admission.accepted_ = priority >= r->threshold[static_cast<std::size_t>(gateIndex)];
+        admission.resolution_ = r;
+        return;
+    }
+    SiteAcceptsFirstTime(admission, s, gateIndex, priority, site);
+}
+
+void Logger::SiteAcceptsFirstTime(Admission& admission, const Snapshot& s, int gateIndex,
+                                  Priority priority, const CallSite& site) const {
     const SiteResolution* r = Resolve(s, site);
     if (!r) {
         Categories categories;
         for (std::size_t i = 0; i < s.outputs.size(); ++i)
-            if (Decide(s, i, priority, GateSeverities[gateIndex], categories, site))
-                return Admission(true, &s, nullptr);
-        return Admission(false, &s, nullptr);
+            if (Decide(s, i, priority, GateSeverities[gateIndex], categories, site)) {
+                admission.accepted_ = true;
+                return;
+            }
+        return;
     }
-    return Admission(priority >= r->threshold[static_cast<std::size_t>(gateIndex)], &s, r);
+    admission.accepted_ = priority >= r->threshold[static_cast<std::size_t>(gateIndex)];
+    admission.resolution_ = r;
 }
 
 bool Logger::Decide(const Snapshot& s, std::size_t index, Priority priority, Severity severity,
@@ -427,14 +479,18 @@ bool Logger::Decide(const Snapshot& s, std::size_t index, Priority priority, Sev
 
 bool Logger::CanDisplayLog(Priority priority, Severity severity, Categories& categories,
                            const CallSite& site) const {
-    const Snapshot& s = *snapshot_.load(std::memory_order_acquire);
+    const HazardGuard<Snapshot> guard(snapshot_);
+    if (guard.Get() == nullptr) return true;
+    const Snapshot& s = *guard.Get();
     if (s.defaultIndex >= s.outputs.size()) return true;
     return Decide(s, s.defaultIndex, priority, severity, categories, site);
 }
 
 bool Logger::CanDisplayLog(const ILoggerOutputConfig* outputConfig, Priority priority,
                            Severity severity, Categories& categories, const CallSite& site) const {
-    const Snapshot& s = *snapshot_.load(std::memory_order_acquire);
+    const HazardGuard<Snapshot> guard(snapshot_);
+    if (guard.Get() == nullptr) return true;
+    const Snapshot& s = *guard.Get();
     for (std::size_t i = 0; i < s.outputs.size(); ++i)
         if (s.outputs[i].config.get() == outputConfig)
             return Decide(s, i, priority, severity, categories, site);
@@ -446,8 +502,10 @@ bool Logger::CanDisplayLog(const ILoggerOutputConfig* outputConfig, Priority pri
 void Logger::Dispatch(const LogMessage& message, Priority priority, Severity severity,
                       const engine::GameObject* context, bool hasContext, const CallSite& site,
                       const Admission* admission) {
-    const Snapshot* current =
-        admission ? admission->snapshot_ : snapshot_.load(std::memory_order_acquire);
+    // Without an admission, this call holds the current list itself.
+    const HazardGuard<Snapshot> guard =
+        admission ? HazardGuard<Snapshot>() : HazardGuard<Snapshot>(snapshot_);
+    const Snapshot* current = admission ? admission->guard_.Get() : guard.Get();
     if (!current) return;  // still building the first list
     const Snapshot& s = *current;
     fmt::memory_buffer scratch;

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
+#include <semaphore>
 #include <thread>
 
 #include "framework/logging/ConsoleOutput.h"
@@ -345,6 +347,66 @@ TEST_F(LogFrontEndTest, OutputTypesFollowTheClassNameRulesForArrayAndGenericForm
     EXPECT_NO_THROW(Log::AddConfig(noModule));
     EXPECT_TRUE(LogHas(engine::LogLevel::Warning,
                        std::string("Unknown logger output type '") + Generic + "'"));
+}
+
+TEST_F(LogFrontEndTest, ReplacedConfigurationListsAreReleased) {
+    std::weak_ptr<TestOutputConfig> first;
+    for (int i = 0; i < 50; ++i) {
+        auto config = std::make_shared<TestOutputConfig>();
+        if (i == 0) first = config;
+        Log::AddConfig(config);
+        Log::Info("between changes");
+        Log::RemoveConfig(config);
+    }
+    EXPECT_TRUE(first.expired()) << "a removed configuration is kept by an old list";
+    EXPECT_EQ(Log::Instance().RetainedSnapshotCount(), 1u);
+}
+
+// Blocks inside each call until released, so that a call keeps running while lists change.
+class BlockingOutput : public tessary::ILoggerOutput {
+  public:
+    static constexpr const char* FullName = "logtest.BlockingOutput";
+    static inline std::binary_semaphore entered{0};
+    static inline std::binary_semaphore release{0};
+    void Log(std::string_view, tessary::Priority, tessary::Severity,
+             const engine::GameObject*) override {
+        Block();
+    }
+    void Log(std::string_view, tessary::Priority, tessary::Severity) override { Block(); }
+
+  private:
+    static void Block() {
+        entered.release();
+        release.acquire();
+    }
+};
+
+TEST_F(LogFrontEndTest, AListInUseOutlivesItsReplacementOnlyUntilTheCallEnds) {
+    tessary::LoggerOutputRegistry::RegisterOutput(BlockingOutput::FullName, "framework_tests", [] {
+        return std::make_shared<BlockingOutput>();
+    });
+    auto blocking = std::make_shared<TestOutputConfig>();
+    blocking->outputType = BlockingOutput::FullName;
+    const std::weak_ptr<TestOutputConfig> held = blocking;
+    Log::AddConfig(blocking);
+    std::thread writer([] { Log::Info("held while the lists change"); });
+    BlockingOutput::entered.acquire();
+
+    Log::RemoveConfig(blocking);
+    blocking.reset();
+    for (int i = 0; i < 20; ++i) {
+        auto other = std::make_shared<TestOutputConfig>();
+        Log::AddConfig(other);
+        Log::RemoveConfig(other);
+    }
+    EXPECT_FALSE(held.expired()) << "the running call's list was freed under it";
+    EXPECT_EQ(Log::Instance().RetainedSnapshotCount(), 2u) << "the current list and the held one";
+
+    BlockingOutput::release.release();
+    writer.join();
+    Log::SetAutogenerateCategories(!Log::AutogenerateCategories());  // the next change
+    EXPECT_TRUE(held.expired());
+    EXPECT_EQ(Log::Instance().RetainedSnapshotCount(), 1u);
 }
 
 TEST_F(LogFrontEndTest, LoggingFromThreadsWhileConfigurationsChange) {
