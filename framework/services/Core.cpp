@@ -325,8 +325,10 @@ void Finish(CoreState& state, bool success) {
             plugins->ReportEvent(Core::ConfigHashMismatchEvent);
     const Core::InitializeCallback callback = std::move(state.initializeCallback);
     state.initializeCallback = nullptr;
-    if (callback) callback(success);
+    // The notification first: its listeners have set themselves up before the caller goes on,
+    // and a callback that stops the registry again is not followed by a stale notification.
     (success ? state.initializationSucceeded : state.initializationFailed).Raise();
+    if (callback) callback(success);
 }
 
 // A failure that reaches the caller leaves the registry neither initialised nor initialising.
