@@ -178,6 +178,52 @@ TEST_F(ConfigToolsTest, TheSamePermanentPatchTwiceChangesNothingTheSecondTime) {
     ExpectSavedState(PatchA);
 }
 
+TEST_F(ConfigToolsTest, TheIdenticalPatchCheckGoesByTheStoredIdAndTheSavedFilesPresence) {
+    // After PatchA is saved, the stored state is altered; applying PatchA again is "identical"
+    // exactly when the stored id is PatchA's and "lastPatch.json" exists, whatever it holds.
+    struct Case {
+        const char* name;
+        std::function<void(ConfigToolsTest&)> alter;
+        bool identical;
+    };
+    const Case cases[] = {
+        {"unchanged", [](ConfigToolsTest&) {}, true},
+        {"the saved file holds another text",
+         [](ConfigToolsTest& t) {
+             WriteFileText(t.Stored(ConfigTools::LastPatchFileName), R"({"node":{"x":9}})");
+         },
+         true},
+        {"the saved file is gone",
+         [](ConfigToolsTest& t) { fs::remove(t.Stored(ConfigTools::LastPatchFileName)); }, false},
+        {"no stored id",
+         [](ConfigToolsTest& t) { t.E().Prefs().SetString(ConfigTools::LastPatchIdKey, ""); },
+         false},
+        {"the id of another patch",
+         [](ConfigToolsTest& t) {
+             t.E().Prefs().SetString(ConfigTools::LastPatchIdKey, CryptographyUtility::MD5(PatchB));
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RestartAndReload();
+        E().Prefs().DeleteAll();
+        fs::remove(Stored(ConfigTools::LastPatchFileName));
+        fs::remove(Stored(ConfigTools::LastCounterPatchFileName));
+        ConfigTools::ResetConfigCache();
+        const auto node = Node();
+        ConfigTools::ApplyPatch(PatchA, true);
+        ASSERT_EQ(node->x, 1);
+        c.alter(*this);
+        node->x = 77;  // a local change that applying the patch again would overwrite
+        Log().Clear();
+        ConfigTools::ApplyPatch(PatchA, true);
+        EXPECT_EQ(Count(LogLevel::Info, "New patch is identical to currently applied one"),
+                  c.identical ? 1u : 0u);
+        EXPECT_EQ(node->x, c.identical ? 77 : 1);
+    }
+}
+
 TEST_F(ConfigToolsTest, ATemporaryPatchChangesTheLiveConfigurationOnly) {
     ConfigTools::ApplyPatch(PatchA, false);
     EXPECT_EQ(Node()->x, 1);
