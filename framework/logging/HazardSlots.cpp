@@ -1,80 +1,92 @@
 #include "framework/logging/HazardSlots.h"
 
+#if defined(__linux__)
+#include <linux/membarrier.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
 namespace tessary {
 
 namespace {
 
-// One thread's slots, used as a stack. Records are never freed: a thread that ends hands its
-// record to the next one, so there are as many as threads ever ran at once.
-struct Record {
-    HazardSlots::Slot slots[HazardSlots::Depth];
-    int depth = 0;  // slots in use, owning thread only
-    std::atomic<bool> taken{true};
-    Record* next = nullptr;  // fixed once published
+// Records are never freed: a thread that ends hands its record to the next one, so there are as
+// many as threads ever ran at once.
+std::atomic<HazardSlots::Record*> gRecords{nullptr};
+
+#if defined(__linux__)
+long Membarrier(int command) {
+    return syscall(__NR_membarrier, command, 0, 0);
+}
+#endif
+
+// Whether the process-wide barrier is available (registered once per process).
+bool RegisterBarrier() {
+#if defined(__linux__)
+    const long supported = Membarrier(MEMBARRIER_CMD_QUERY);
+    if (supported < 0 || (supported & MEMBARRIER_CMD_PRIVATE_EXPEDITED) == 0) return false;
+    return Membarrier(MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED) == 0;
+#else
+    return false;
+#endif
+}
+
+// Gives the thread's record back when the thread ends.
+struct ExitHook {
+    HazardSlots::Record* record = nullptr;
+    ExitHook() = default;
+    ExitHook(const ExitHook&) = delete;
+    ExitHook& operator=(const ExitHook&) = delete;
+    ~ExitHook() {
+        if (record == nullptr) return;
+        for (HazardSlots::Slot& slot : record->slots) {
+            slot.held.store(nullptr, std::memory_order_relaxed);
+            slot.source = nullptr;
+            slot.uses = 0;
+        }
+        record->depth = 0;
+        record->taken.store(false, std::memory_order_release);
+    }
 };
 
-std::atomic<Record*> gRecords{nullptr};
+thread_local ExitHook exitHook;
 
-Record* Claim() {
-    for (Record* r = gRecords.load(std::memory_order_acquire); r; r = r->next) {
+}  // namespace
+
+HazardSlots::Record& HazardSlots::Claim() {
+    static const bool barrier = [] {
+        const bool available = RegisterBarrier();
+        asymmetric_.store(available, std::memory_order_relaxed);
+        return available;
+    }();
+    static_cast<void>(barrier);
+    Record* claimed = nullptr;
+    for (Record* r = gRecords.load(std::memory_order_acquire); r && !claimed; r = r->next) {
         if (r->taken.load(std::memory_order_relaxed)) continue;
         bool expected = false;
         if (r->taken.compare_exchange_strong(expected, true, std::memory_order_acquire,
                                              std::memory_order_relaxed))
-            return r;
+            claimed = r;
     }
-    auto* made = new Record();
-    Record* top = gRecords.load(std::memory_order_relaxed);
-    do {
-        made->next = top;
-    } while (!gRecords.compare_exchange_weak(top, made, std::memory_order_release,
-                                             std::memory_order_relaxed));
-    return made;
-}
-
-struct Binding {
-    Record* record = nullptr;
-    Binding() = default;
-    Binding(const Binding&) = delete;
-    Binding& operator=(const Binding&) = delete;
-    ~Binding() {
-        if (record) record->taken.store(false, std::memory_order_release);
-        record = nullptr;
+    if (claimed == nullptr) {
+        claimed = new Record();
+        Record* top = gRecords.load(std::memory_order_relaxed);
+        do {
+            claimed->next = top;
+        } while (!gRecords.compare_exchange_weak(top, claimed, std::memory_order_release,
+                                                 std::memory_order_relaxed));
     }
-};
-
-thread_local Binding binding;
-
-}  // namespace
-
-HazardSlots::Slot* HazardSlots::Enter(const void* source, bool& shared) noexcept {
-    Binding& b = binding;
-    if (b.record == nullptr) b.record = Claim();
-    Record& r = *b.record;
-    if (r.depth > 0) {
-        Slot& top = r.slots[r.depth - 1];
-        if (top.source == source) {
-            ++top.uses;
-            shared = true;
-            return &top;
-        }
-    }
-    if (r.depth == Depth) return nullptr;
-    Slot& slot = r.slots[r.depth++];
-    slot.source = source;
-    slot.uses = 1;
-    shared = false;
-    return &slot;
-}
-
-void HazardSlots::Leave(Slot* slot) noexcept {
-    if (--slot->uses > 0) return;
-    slot->held.store(nullptr, std::memory_order_release);
-    slot->source = nullptr;
-    --binding.record->depth;
+    exitHook.record = claimed;
+    current_ = claimed;
+    return *claimed;
 }
 
 void HazardSlots::CollectHeld(std::vector<const void*>& out) {
+#if defined(__linux__)
+    // Every reader's announcement is visible after this, or its check of the source comes after
+    // it and sees the replacement.
+    if (asymmetric_.load(std::memory_order_relaxed)) Membarrier(MEMBARRIER_CMD_PRIVATE_EXPEDITED);
+#endif
     for (Record* r = gRecords.load(std::memory_order_acquire); r; r = r->next)
         for (const Slot& slot : r->slots)
             if (const void* held = slot.held.load(std::memory_order_seq_cst)) out.push_back(held);
