@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "framework/threading/IntrusiveList.h"
+
 namespace tessary {
 
 // One producing thread's node pool in one queue. The fields each party writes sit on their own
@@ -145,16 +147,8 @@ void MainThreadQueue::Publish(Node* node) noexcept {
 }
 
 MainThreadQueue::Node* MainThreadQueue::TakeBatch() noexcept {
-    Node* newest = head_.exchange(nullptr, std::memory_order_acquire);
-    // The list holds the newest callback first: reverse it into queueing order.
-    Node* oldest = nullptr;
-    while (newest) {
-        Node* next = newest->next;
-        newest->next = oldest;
-        oldest = newest;
-        newest = next;
-    }
-    return oldest;
+    // The list holds the newest callback first: reversed, it is in queueing order.
+    return ReverseLinks(head_.exchange(nullptr, std::memory_order_acquire));
 }
 
 void MainThreadQueue::Recycle(Node* first, Node* last) noexcept {
