@@ -152,7 +152,8 @@ class PropertyTree {
     [[nodiscard]] std::ptrdiff_t PropertyIndex(std::string_view key) const noexcept;
     [[nodiscard]] std::ptrdiff_t TreeIndex(std::string_view key) const noexcept;
     void UpdateFrom(const PropertyTree& patch, std::vector<PropertyTree*>& changed);
-    void RestoreFrom(const PropertyTree& counterPatch, const PropertyTree* base,
+    // `dropAbsent`: a null whose key `base` lacks removes the key (otherwise nulls are kept).
+    void RestoreFrom(const PropertyTree& counterPatch, const PropertyTree* base, bool dropAbsent,
                      std::vector<PropertyTree*>& changed);
     static void MergeCounter(const PropertyTree& source, const PropertyTree* firstCheck,
                              const PropertyTree* secondCheck, PropertyTree& result);

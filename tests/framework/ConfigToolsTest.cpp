@@ -134,6 +134,12 @@ TEST_F(ConfigToolsTest, LiveConfigurationAlwaysEqualsAFreshStartFromTheStoredSta
         {R"({"node":null})", R"({"node":{"y":3}})", Restart, R"({"w":1})"},
         {R"({"node":{"label":null}})", Restart, R"({"node":{"label":"x"}})", R"({"other":[1]})",
          Restart, R"({"k":1})"},
+        // A patch that replaces an object another patch merged into: its counter-patch holds
+        // the whole shipped object, not only what the earlier patch touched.
+        {R"({"node":{"y":2}})", R"({"node":null})", R"({"z":1})"},
+        {R"({"node":{"y":2,"x":{"d":1}}})", R"({"node":[1]})", Restart, R"({"node":{"q":1}})",
+         R"({"z":1})"},
+        {R"({"leaf":{"a":1}})", R"({"leaf":{"b":2}})", R"({"leaf":{"c":{"d":3}}})", R"({"q":1})"},
         // A leaf over an object is refused by the merge; its undo must not break anything.
         {R"({"other":5})", R"({"flag":"text"})", R"({"flag":{"n":1}})", R"({"flag":null})",
          R"({"m":1})"},

@@ -5,7 +5,8 @@
 // that while every patch since the last start was permanent (and nothing was damaged), the live
 // configuration equals what a fresh start builds from the stored state.
 //
-// Input: one flag byte, then document, patch 1, patch 2 and damage bytes separated by 0x01.
+// Input: one flag byte, then document, patch 1, patch 2 and damage bytes separated by 0x01, then
+// optionally more patches (0x01 before each), applied permanently after the last restart.
 // Flags: bit 0 patch 1 permanent, bit 1 patch 2 permanent, bit 2 restart between the patches,
 // bits 3-4 which stored file the damage bytes replace (none, patch, counter-patch, both).
 #include <unistd.h>
@@ -204,6 +205,9 @@ bool Loads(std::string_view document) {
 
 }  // namespace
 
+// Patches after the damage bytes, at most.
+constexpr std::size_t MorePatches = 4;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static World world;
     if (size == 0) return 0;
@@ -211,7 +215,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::string_view> parts;
     const std::string_view rest(reinterpret_cast<const char*>(data + 1), size - 1);
     std::size_t start = 0;
-    while (parts.size() < 3) {
+    while (parts.size() < 3 + MorePatches) {
         const auto split = rest.find('\x01', start);
         if (split == std::string_view::npos) break;
         parts.push_back(rest.substr(start, split - start));
@@ -271,5 +275,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     nodes = Take(*config);
     Check(*config, nodes, world, damage == 0);
     if (shippedLoads) CheckFreshStart(*config, parts[0]);
+
+    // A longer chain of permanent patches: each undoes the one before.
+    for (std::size_t i = 4; i < parts.size(); ++i) {
+        ConfigTools::ApplyPatch(parts[i], true);
+        if (damage != 0) continue;
+        Check(*config, nodes, world);
+        if (shippedLoads) CheckFreshStart(*config, parts[0]);
+    }
     return 0;
 }
