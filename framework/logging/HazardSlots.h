@@ -3,10 +3,6 @@
 // output configurations): a reading thread announces the object it reads in a slot of its own,
 // and the writer frees a replaced object only once no slot holds it. Slots are process-wide, a
 // few per thread, handed to the next thread when one ends.
-//
-// Announcing must be ordered before the reader's check of the source. Where the system offers a
-// process-wide memory barrier (membarrier), the writer issues it before looking at the slots and
-// a reader needs no fence of its own; elsewhere each announcement carries a full fence.
 #include <atomic>
 #include <vector>
 
@@ -38,12 +34,7 @@ class HazardSlots {
     }
     // Publishes `object` in `slot`, ordered before the caller's next load of the source.
     static void Announce(Slot& slot, const void* object) noexcept {
-        if (asymmetric_.load(std::memory_order_relaxed)) {
-            slot.held.store(object, std::memory_order_relaxed);
-            std::atomic_signal_fence(std::memory_order_seq_cst);
-        } else {
-            slot.held.store(object, std::memory_order_seq_cst);
-        }
+        slot.held.store(object, std::memory_order_seq_cst);
     }
 
     // Every object some thread holds at this moment. A writer that has replaced an object (with
@@ -51,10 +42,11 @@ class HazardSlots {
     static void CollectHeld(std::vector<const void*>& out);
 
   private:
+    struct ExitHook;
     static Record& Claim();
 
     inline static thread_local Record* current_ = nullptr;
-    inline static std::atomic<bool> asymmetric_{false};
+    static thread_local ExitHook exitHook_;
 };
 
 // Protects the object `source` points to for the guard's lifetime. Guards on one thread end in
