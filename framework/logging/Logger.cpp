@@ -332,8 +332,11 @@ void Logger::RemoveConfig(const ILoggerOutputConfig* config) {
     Publish(std::move(next));
 }
 
+// Readers below that find no free hazard slot (reads nested past HazardSlots::Depth) answer as
+// with no configuration.
 OutputConfiguration Logger::DefaultOutputConfiguration() const {
     const HazardGuard<Snapshot> guard(snapshot_);
+    if (guard.Get() == nullptr) return builtInOutputConfiguration_;
     const Snapshot& s = *guard.Get();
     return s.defaultIndex < s.outputs.size() ? s.outputs[s.defaultIndex]
                                              : builtInOutputConfiguration_;
@@ -341,12 +344,12 @@ OutputConfiguration Logger::DefaultOutputConfiguration() const {
 
 std::vector<OutputConfiguration> Logger::OutputConfigurations() const {
     const HazardGuard<Snapshot> guard(snapshot_);
-    return guard.Get()->outputs;
+    return guard.Get() != nullptr ? guard.Get()->outputs : std::vector<OutputConfiguration>{};
 }
 
 bool Logger::AutogenerateCategories() const {
     const HazardGuard<Snapshot> guard(snapshot_);
-    return guard.Get()->autogenerate;
+    return guard.Get() == nullptr || guard.Get()->autogenerate;
 }
 
 void Logger::SetAutogenerateCategories(bool on) {

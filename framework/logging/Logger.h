@@ -71,8 +71,6 @@ class Logger {
         // The full pre-check, on the list the admission holds (index -1: a severity without a
         // gate, always admitted).
         Admission(const Logger& logger, int gateIndex, Priority priority, const CallSite& site);
-        // Holds the current list, decides nothing yet.
-        explicit Admission(const std::atomic<const Snapshot*>& source) noexcept : guard_(source) {}
         HazardGuard<Snapshot> guard_;
         bool accepted_ = false;
         const SiteResolution* resolution_ = nullptr;
