@@ -51,8 +51,11 @@ struct Logger::SiteResolution {
 struct Logger::SiteEntry {
     const char* function = nullptr;
     const char* file = nullptr;
-    std::size_t index = 0;  // place in the table, below Limit
     std::vector<std::string> categories;
+    // The resolution made last, and the generation of the list it belongs to (0 while it is
+    // being replaced). A reader holding that list may use it; others resolve on their own list.
+    std::atomic<std::uint64_t> generation{0};
+    std::atomic<const SiteResolution*> resolution{nullptr};
 };
 
 // Call sites by their function and file names (static strings, compared by address), with
@@ -82,7 +85,6 @@ class Logger::SiteTable {
         auto made = std::make_unique<SiteEntry>();
         made->function = site.Function();
         made->file = site.File();
-        made->index = owned_.size();
         made->categories = derive();
         std::size_t slot = Hash(site);
         while (slots_[slot].load(std::memory_order_relaxed)) slot = (slot + 1) & (Capacity - 1);
@@ -95,8 +97,17 @@ class Logger::SiteTable {
     [[nodiscard]] const SiteResolution* FindResolution(const CallSite& site,
                                                        const Snapshot& s) const {
         const SiteEntry* entry = Find(site);
-        if (!entry) return nullptr;
-        return s.resolutions[entry->index].load(std::memory_order_acquire);
+        return entry ? CachedResolution(*entry, s) : nullptr;
+    }
+
+    // The entry's cached resolution when it belongs to `s`. The generation read before and
+    // after the resolution tells whether it was replaced in between.
+    [[nodiscard]] static const SiteResolution* CachedResolution(const SiteEntry& entry,
+                                                                const Snapshot& s) {
+        if (entry.generation.load(std::memory_order_acquire) != s.generation) return nullptr;
+        const SiteResolution* r = entry.resolution.load(std::memory_order_acquire);
+        if (entry.generation.load(std::memory_order_acquire) != s.generation) return nullptr;
+        return r;
     }
 
     std::mutex& Mutex() noexcept { return mutex_; }
@@ -126,8 +137,7 @@ std::vector<std::string> DeriveCategories(const CallSite& site) {
 
 // ---- construction
 
-Logger::Snapshot::Snapshot()
-    : resolutions(std::make_unique<std::atomic<const SiteResolution*>[]>(SiteTable::Limit)) {}
+Logger::Snapshot::Snapshot() = default;
 
 Logger::Snapshot::~Snapshot() = default;
 
@@ -195,6 +205,7 @@ void Logger::Seal(Snapshot& s) {
 }
 
 void Logger::Publish(std::unique_ptr<Snapshot> next) {
+    next->generation = ++generations_;
     std::uint8_t gates = 0;
     for (std::size_t g = 0; g < 3; ++g) {
         if (next->gates[g].acceptsWithoutCategories)
@@ -370,11 +381,18 @@ const Logger::SiteResolution* Logger::Resolve(const Snapshot& s, const CallSite&
         return DeriveCategories(site);
     });
     if (!entry) return nullptr;
-    std::atomic<const SiteResolution*>& slot = s.resolutions[entry->index];
-    if (const SiteResolution* r = slot.load(std::memory_order_acquire)) return r;
+    if (const SiteResolution* r = SiteTable::CachedResolution(*entry, s)) return r;
 
     std::lock_guard lock(sites_->Mutex());
-    if (const SiteResolution* r = slot.load(std::memory_order_acquire)) return r;
+    // Point the entry at this list's resolution, made now unless an earlier call made it.
+    const auto cache = [entry, &s](const SiteResolution* r) {
+        entry->generation.store(0, std::memory_order_relaxed);
+        entry->resolution.store(r, std::memory_order_release);
+        entry->generation.store(s.generation, std::memory_order_release);
+        return r;
+    };
+    if (const auto it = s.ownedResolutions.find(entry); it != s.ownedResolutions.end())
+        return cache(it->second.get());
     auto made = std::make_unique<SiteResolution>();
     made->matched.assign(s.outputs.size(), nullptr);
     for (std::size_t i = 0; i < s.outputs.size(); ++i) {
@@ -397,9 +415,9 @@ const Logger::SiteResolution* Logger::Resolve(const Snapshot& s, const CallSite&
                                                                              : Never;
             made->threshold[g] = std::min(made->threshold[g], threshold);
         }
-    slot.store(made.get(), std::memory_order_release);
-    s.ownedResolutions.push_back(std::move(made));
-    return s.ownedResolutions.back().get();
+    const SiteResolution* r = made.get();
+    s.ownedResolutions.emplace(entry, std::move(made));
+    return cache(r);
 }
 
 Logger::Admission::Admission(const Logger& logger, int gateIndex, Priority priority,

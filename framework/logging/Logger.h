@@ -156,6 +156,7 @@ class Logger {
         // category -> position of its rule in sortedCategories
         std::unordered_map<std::string, std::size_t> first;
     };
+    struct SiteEntry;
     struct Snapshot {
         Snapshot();
         ~Snapshot();
@@ -167,12 +168,13 @@ class Logger {
         std::size_t defaultIndex = 0;
         bool autogenerate = false;
         std::array<Gate, 3> gates{};
-        // Per call site (by its place in the site table): how it resolves against this list,
-        // made on first use under the table's lock.
-        std::unique_ptr<std::atomic<const SiteResolution*>[]> resolutions;
-        mutable std::vector<std::unique_ptr<SiteResolution>> ownedResolutions;
+        // Never reused while the logger lives; 0 for none.
+        std::uint64_t generation = 0;
+        // Per call site: how it resolves against this list, made on first use under the site
+        // table's lock.
+        mutable std::unordered_map<const SiteEntry*, std::unique_ptr<SiteResolution>>
+            ownedResolutions;
     };
-    struct SiteEntry;
     class SiteTable;
 
     static constexpr int GateIndex(Severity s) noexcept {
@@ -215,6 +217,7 @@ class Logger {
     // Guarded by writeMutex_: the current list, and replaced ones still held by a running call.
     std::unique_ptr<const Snapshot> current_;
     std::vector<std::unique_ptr<const Snapshot>> retired_;
+    std::uint64_t generations_ = 0;
     mutable std::mutex writeMutex_;
     std::unique_ptr<SiteTable> sites_;
     mutable std::atomic<std::size_t> derivedSites_{0};
