@@ -89,7 +89,7 @@ class Config {
     // per node.
     void Replace(const PropertyTree& counterPatch, const PropertyTree& patch);
 
-    // Raised at the end of every Update, after the nodes' own notifications.
+    // Raised at the end of every Update and Replace, after the nodes' own notifications.
     engine::CallbackList<> Updated;
 
     // Forgets every cached and default node object.
