@@ -3,6 +3,11 @@
 // output configurations): a reading thread announces the object it reads in a slot of its own,
 // and the writer frees a replaced object only once no slot holds it. Slots are process-wide, a
 // few per thread, handed to the next thread when one ends.
+//
+// An announcement must be ordered before the reader's check of the source. Where the system
+// offers a process-wide memory barrier (Linux membarrier), the writer issues it before it looks
+// at the slots, and a reader needs no fence of its own (a fence per read costs more than the
+// rest of a suppressed log call); elsewhere each announcement carries a full fence.
 #include <atomic>
 #include <vector>
 
@@ -34,7 +39,12 @@ class HazardSlots {
     }
     // Publishes `object` in `slot`, ordered before the caller's next load of the source.
     static void Announce(Slot& slot, const void* object) noexcept {
-        slot.held.store(object, std::memory_order_seq_cst);
+        if (asymmetric_.load(std::memory_order_relaxed)) {
+            slot.held.store(object, std::memory_order_relaxed);
+            std::atomic_signal_fence(std::memory_order_seq_cst);
+        } else {
+            slot.held.store(object, std::memory_order_seq_cst);
+        }
     }
 
     // Every object some thread holds at this moment. A writer that has replaced an object (with
@@ -46,6 +56,8 @@ class HazardSlots {
     static Record& Claim();
 
     inline static thread_local Record* current_ = nullptr;
+    // Set once, before the first record is handed out, when the process-wide barrier works.
+    inline static std::atomic<bool> asymmetric_{false};
     static thread_local ExitHook exitHook_;
 };
 
