@@ -30,7 +30,8 @@ const PropertyTree* PatchAt(const PropertyTree& patch, const std::vector<std::st
 
 Config::Config() : tree_(std::make_shared<PropertyTree>()) {}
 
-Config::Config(PropertyTree tree) : tree_(std::make_shared<PropertyTree>(std::move(tree))) {}
+Config::Config(PropertyTree tree)
+    : tree_(std::make_shared<PropertyTree>(std::move(tree))), base_(*tree_) {}
 
 Config::~Config() = default;
 
@@ -111,6 +112,18 @@ void Config::Update(const PropertyTree& patch) {
 }
 
 void Config::Update(std::span<const PropertyTree* const> patches) {
+    std::vector<Step> steps;
+    steps.reserve(patches.size());
+    for (const PropertyTree* patch : patches) steps.push_back(Step{patch, false});
+    Apply(steps);
+}
+
+void Config::Replace(const PropertyTree& counterPatch, const PropertyTree& patch) {
+    const Step steps[] = {{&counterPatch, true}, {&patch, false}};
+    Apply(steps);
+}
+
+void Config::Apply(std::span<const Step> steps) {
     Prune();
     // Which patches reach each live node's sub-tree (the patches' shape is all that counts).
     struct Pending {
@@ -121,13 +134,18 @@ void Config::Update(std::span<const PropertyTree* const> patches) {
     pending.reserve(nodes_.size());
     for (const Entry& entry : nodes_) {
         Pending item{entry.Object(), {}};
-        for (const PropertyTree* patch : patches)
-            if (const PropertyTree* at = PatchAt(*patch, entry.components, KindOf(*entry.type)))
+        for (const Step& step : steps)
+            if (const PropertyTree* at = PatchAt(*step.tree, entry.components, KindOf(*entry.type)))
                 item.touching.push_back(at);
         pending.push_back(std::move(item));
     }
 
-    for (const PropertyTree* patch : patches) tree_->Update(*patch);
+    for (const Step& step : steps) {
+        if (step.restore)
+            tree_->Restore(*step.tree, &base_);
+        else
+            tree_->Update(*step.tree);
+    }
 
     // Objects to notify, kept alive until their listeners have run.
     std::vector<std::pair<std::shared_ptr<void>, ConfigNodeBase*>> changed;
@@ -233,6 +251,7 @@ void Config::Update(std::span<const PropertyTree* const> patches) {
 
     // Listeners run last, on a settled cache; they may read the configuration again.
     for (const auto& [object, node] : changed) node->NotifyContentExternallyUpdated();
+    Updated.Raise();
 }
 
 std::optional<Config::UpdateError> Config::CheckUpdate(const PropertyTree& patch) const {

@@ -10,6 +10,7 @@
 #include <typeindex>
 #include <vector>
 
+#include "engine/events/CallbackList.h"
 #include "framework/config/ConfigNode.h"
 #include "framework/config/ConfigSerializer.h"
 #include "framework/config/PropertyTree.h"
@@ -84,6 +85,13 @@ class Config {
     void Update(const PropertyTree& patch);
     // Several patches merged in order, with one refresh and one notification per node.
     void Update(std::span<const PropertyTree* const> patches);
+    // Undoes a patch with its counter-patch (PropertyTree::Restore, against the tree this
+    // configuration was built from) and merges `patch`, with one refresh and one notification
+    // per node.
+    void Replace(const PropertyTree& counterPatch, const PropertyTree& patch);
+
+    // Raised at the end of every Update and Replace, after the nodes' own notifications.
+    engine::CallbackList<> Updated;
 
     // Reads every live node (and default object) that `patch` reaches from a patched copy of the
     // tree, changing nothing: the first read error (key, message, path, value) when one would
@@ -117,8 +125,16 @@ class Config {
                                                       const Entry& entry,
                                                       const std::shared_ptr<void>& object);
     void Prune();
+    // One step of an update: a patch merged, or a counter-patch restored.
+    struct Step {
+        const PropertyTree* tree;
+        bool restore;
+    };
+    void Apply(std::span<const Step> steps);
 
     std::shared_ptr<PropertyTree> tree_;
+    // The tree as built, before any patch.
+    PropertyTree base_;
     std::vector<Entry> nodes_;     // read from a sub-tree, held weakly
     std::vector<Entry> defaults_;  // made for keys without data
 };

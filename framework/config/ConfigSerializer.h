@@ -276,7 +276,11 @@ void UpdateFields(T& object, const PropertyTree& live, const PropertyTree& patch
         const ConfigValue touched = FindField(patch, field);
         if (!touched.Present()) return;
         const ConfigValue value = FindField(live, field);
-        if (!value.Present()) return;
+        if (!value.Present()) {  // removed by an undo: what a fresh read leaves
+            if (!defaults) defaults.emplace();
+            object.*(field.member) = (*defaults).*(field.member);
+            return;
+        }
         ctx.Push(field.name);
         if (value.IsNull())
             AssignNull(object, field, defaults);
@@ -437,7 +441,10 @@ void UpdateValue(T& out, const ConfigValue& live, const ConfigValue& patch, Conf
             using U = typename T::mapped_type;
             auto refresh = [&](const std::string& key, const ConfigValue& patchEntry) {
                 const ConfigValue entry = ConfigValue::Of(*live.tree, key);
-                if (!entry.Present()) return;
+                if (!entry.Present()) {  // removed by an undo
+                    out.erase(key);
+                    return;
+                }
                 ctx.Push(key);
                 auto it = out.find(key);
                 if (entry.IsNull()) {

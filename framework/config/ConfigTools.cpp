@@ -279,8 +279,7 @@ void ConfigTools::ApplyPatch(std::string_view patchText, bool permanent) {
                   patchId, configHash);
     }
     // The old patch undone and the new one applied, with one refresh of the live nodes.
-    const PropertyTree* steps[] = {&counterPatch, &patch};
-    config->Update(steps);
+    config->Replace(counterPatch, patch);
 }
 
 bool ConfigTools::CheckPatch(std::string_view patchText) {

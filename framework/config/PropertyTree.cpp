@@ -229,6 +229,42 @@ void PropertyTree::UpdateFrom(const PropertyTree& patch, std::vector<PropertyTre
     changed.push_back(this);
 }
 
+void PropertyTree::Restore(const PropertyTree& counterPatch, const PropertyTree* base) {
+    if (kind_ != Kind::Object || counterPatch.kind_ != Kind::Object) return;
+    std::vector<PropertyTree*> changed;
+    RestoreFrom(counterPatch, base != nullptr && base->kind_ == Kind::Object ? base : nullptr, true,
+                changed);
+    for (PropertyTree* tree : changed) tree->Changed.Raise();
+}
+
+void PropertyTree::RestoreFrom(const PropertyTree& counterPatch, const PropertyTree* base,
+                               bool dropAbsent, std::vector<PropertyTree*>& changed) {
+    for (const Ptr& saved : counterPatch.trees_) {
+        if (saved->kind_ != Kind::Object) {
+            SetTree(std::make_shared<PropertyTree>(*saved));
+            continue;
+        }
+        // An object is restored into the object of its key, or into a fresh one that replaces
+        // whatever else holds the key, so that its nulls are treated alike in both cases.
+        auto t = TreeIndex(saved->key_);
+        if (t < 0 || trees_[static_cast<std::size_t>(t)]->kind_ != Kind::Object) {
+            SetTree(std::make_shared<PropertyTree>(Kind::Object, saved->key_));
+            t = TreeIndex(saved->key_);
+        }
+        trees_[static_cast<std::size_t>(t)]->RestoreFrom(
+            *saved, base != nullptr ? base->FindSubTree(saved->key_) : nullptr, dropAbsent,
+            changed);
+    }
+    for (const Property& saved : counterPatch.properties_) {
+        if (dropAbsent && saved.IsNull() && (base == nullptr || !base->Contains(saved.key))) {
+            Remove(saved.key);
+            continue;
+        }
+        SetProperty(saved.key, saved.value, saved.type);
+    }
+    changed.push_back(this);
+}
+
 PropertyTree PropertyTree::ThreeWayMerge(const PropertyTree& source, const PropertyTree& firstCheck,
                                          const PropertyTree& secondCheck) {
     PropertyTree result(Kind::Object, source.key_);
@@ -238,29 +274,54 @@ PropertyTree PropertyTree::ThreeWayMerge(const PropertyTree& source, const Prope
 
 void PropertyTree::MergeCounter(const PropertyTree& source, const PropertyTree* firstCheck,
                                 const PropertyTree* secondCheck, PropertyTree& result) {
-    // The entry to restore for `key`: the first check's, else the second's; a sub-tree of the
-    // patch over a sub-tree recurses so that only the keys the patch touches are restored.
+    const auto objectOrNull = [](const PropertyTree* tree) {
+        return tree != nullptr && tree->kind_ == Kind::Object ? tree : nullptr;
+    };
+    firstCheck = objectOrNull(firstCheck);
+    secondCheck = objectOrNull(secondCheck);
+    // The entry to restore for `key`: what it held before, the first check's entry over the
+    // second's (an object in both is the second's with the first's restored over it, since a
+    // previous counter-patch records only what its patch touched). A sub-tree of the patch over
+    // an object recurses, so that only the keys the patch touches are restored; anything else
+    // the patch does to the key replaces it whole, so its whole earlier value is restored.
     auto restore = [&](const std::string& key, const PropertyTree* patchSubTree) {
-        for (const PropertyTree* check : {firstCheck, secondCheck}) {
-            if (check == nullptr || check->kind_ != Kind::Object) continue;
-            if (const PropertyTree* tree = check->FindTree(key)) {
-                if (patchSubTree != nullptr && tree->kind_ == Kind::Object) {
-                    const PropertyTree* second = nullptr;
-                    if (check == firstCheck && secondCheck != nullptr)
-                        second = secondCheck->FindSubTree(key);
-                    PropertyTree& sub = result.AddSubTree(key);
-                    MergeCounter(*patchSubTree, tree, second, sub);
-                } else {
-                    result.SetTree(std::make_shared<PropertyTree>(*tree));
-                }
-                return;
-            }
-            if (const Property* property = check->FindProperty(key)) {
-                result.SetProperty(key, property->value, property->type);
-                return;
+        const PropertyTree* firstTree = firstCheck ? firstCheck->FindTree(key) : nullptr;
+        const Property* firstLeaf = firstCheck ? firstCheck->FindProperty(key) : nullptr;
+        const PropertyTree* secondTree = secondCheck ? secondCheck->FindTree(key) : nullptr;
+        const Property* secondLeaf = secondCheck ? secondCheck->FindProperty(key) : nullptr;
+        const Property* leaf = firstLeaf;
+        const PropertyTree* tree = nullptr;
+        if (!firstLeaf) {
+            if (firstTree != nullptr) {
+                tree = firstTree;
+            } else if (secondLeaf != nullptr) {
+                leaf = secondLeaf;
+            } else {
+                tree = secondTree;
             }
         }
-        result.SetProperty(key, std::string("null"), PropertyType::Null);
+        if (leaf != nullptr) {
+            result.SetProperty(key, leaf->value, leaf->type);
+            return;
+        }
+        if (tree == nullptr) {
+            result.SetProperty(key, std::string("null"), PropertyType::Null);
+            return;
+        }
+        const bool both = tree == firstTree && objectOrNull(firstTree) && objectOrNull(secondTree);
+        if (patchSubTree != nullptr && tree->kind_ == Kind::Object) {
+            PropertyTree& sub = result.AddSubTree(key);
+            MergeCounter(*patchSubTree, tree, tree == firstTree ? secondTree : nullptr, sub);
+            return;
+        }
+        if (both) {
+            auto merged = std::make_shared<PropertyTree>(*secondTree);
+            std::vector<PropertyTree*> ignored;
+            merged->RestoreFrom(*firstTree, nullptr, false, ignored);
+            result.SetTree(std::move(merged));
+            return;
+        }
+        result.SetTree(std::make_shared<PropertyTree>(*tree));
     };
     for (const Ptr& tree : source.trees_)
         restore(tree->key_, tree->kind_ == Kind::Object ? tree.get() : nullptr);

@@ -123,6 +123,12 @@ class PropertyTree {
     // over a sub-tree only null does (other values are ignored with a warning). Every tree
     // changed raises Changed afterwards.
     void Update(const PropertyTree& patch);
+    // Undoes a patch with the counter-patch ThreeWayMerge made for it: every entry of the
+    // counter-patch is put back as it stands (a leaf also over a sub-tree, which Update would
+    // refuse), a sub-tree over a sub-tree recursively, and a null removes its key when `base`
+    // (the document the patches were applied to, null for none) lacks the key at that place,
+    // since ThreeWayMerge writes null for an absent entry. Every tree changed raises Changed.
+    void Restore(const PropertyTree& counterPatch, const PropertyTree* base);
     // For every key of `source`, the value to restore when `source` is undone: the entry in
     // `firstCheck` if present, else in `secondCheck`, else null; sub-trees recursively.
     [[nodiscard]] static PropertyTree ThreeWayMerge(const PropertyTree& source,
@@ -147,6 +153,9 @@ class PropertyTree {
     [[nodiscard]] std::ptrdiff_t PropertyIndex(std::string_view key) const noexcept;
     [[nodiscard]] std::ptrdiff_t TreeIndex(std::string_view key) const noexcept;
     void UpdateFrom(const PropertyTree& patch, std::vector<PropertyTree*>& changed);
+    // `dropAbsent`: a null whose key `base` lacks removes the key (otherwise nulls are kept).
+    void RestoreFrom(const PropertyTree& counterPatch, const PropertyTree* base, bool dropAbsent,
+                     std::vector<PropertyTree*>& changed);
     static void MergeCounter(const PropertyTree& source, const PropertyTree* firstCheck,
                              const PropertyTree* secondCheck, PropertyTree& result);
 

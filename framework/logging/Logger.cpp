@@ -42,7 +42,6 @@ std::string_view LogMessage::Text(fmt::memory_buffer& scratch) const {
 // ---- call sites
 
 struct Logger::SiteResolution {
-    const Snapshot* snapshot = nullptr;
     // Lowest priority some output with rules accepts, per gate severity (Never: none).
     std::array<std::uint64_t, 3> threshold{Never, Never, Never};
     // Per output: the rule that decides for this site, null when none matches.
@@ -53,8 +52,10 @@ struct Logger::SiteEntry {
     const char* function = nullptr;
     const char* file = nullptr;
     std::vector<std::string> categories;
+    // The resolution made last, and the generation of the list it belongs to (0 while it is
+    // being replaced). A reader holding that list may use it; others resolve on their own list.
+    std::atomic<std::uint64_t> generation{0};
     std::atomic<const SiteResolution*> resolution{nullptr};
-    std::vector<std::unique_ptr<SiteResolution>> resolutions;  // guarded by the table's mutex
 };
 
 // Call sites by their function and file names (static strings, compared by address), with
@@ -94,11 +95,19 @@ class Logger::SiteTable {
 
     // The site's resolution for snapshot `s`, or null when it has not been made yet.
     [[nodiscard]] const SiteResolution* FindResolution(const CallSite& site,
-                                                       const Snapshot* s) const {
+                                                       const Snapshot& s) const {
         const SiteEntry* entry = Find(site);
-        if (!entry) return nullptr;
-        const SiteResolution* r = entry->resolution.load(std::memory_order_acquire);
-        return r && r->snapshot == s ? r : nullptr;
+        return entry ? CachedResolution(*entry, s) : nullptr;
+    }
+
+    // The entry's cached resolution when it belongs to `s`. The generation read before and
+    // after the resolution tells whether it was replaced in between.
+    [[nodiscard]] static const SiteResolution* CachedResolution(const SiteEntry& entry,
+                                                                const Snapshot& s) {
+        if (entry.generation.load(std::memory_order_acquire) != s.generation) return nullptr;
+        const SiteResolution* r = entry.resolution.load(std::memory_order_acquire);
+        if (entry.generation.load(std::memory_order_acquire) != s.generation) return nullptr;
+        return r;
     }
 
     std::mutex& Mutex() noexcept { return mutex_; }
@@ -128,6 +137,10 @@ std::vector<std::string> DeriveCategories(const CallSite& site) {
 
 // ---- construction
 
+Logger::Snapshot::Snapshot() = default;
+
+Logger::Snapshot::~Snapshot() = default;
+
 Logger::Logger() : sites_(std::make_unique<SiteTable>()) {
     auto initial = std::make_unique<Snapshot>();
     initial->autogenerate = true;
@@ -140,7 +153,7 @@ Logger::Logger() : sites_(std::make_unique<SiteTable>()) {
     Publish(std::move(initial));
 }
 
-Logger::~Logger() = default;
+Logger::~Logger() = default;  // no call may run any more
 
 void Logger::LoadLoaderConfigurations() {
     if (!initializer_) initializer_ = std::make_unique<LoggerOutputInitializer>(*this);
@@ -150,7 +163,7 @@ void Logger::LoadLoaderConfigurations() {
 // ---- snapshots
 
 std::unique_ptr<Logger::Snapshot> Logger::CopyCurrent() const {
-    const Snapshot* current = snapshot_.load(std::memory_order_acquire);
+    const Snapshot* current = current_.get();
     auto next = std::make_unique<Snapshot>();
     next->outputs = current->outputs;
     next->autogenerate = current->autogenerate;
@@ -192,8 +205,30 @@ void Logger::Seal(Snapshot& s) {
 }
 
 void Logger::Publish(std::unique_ptr<Snapshot> next) {
-    snapshot_.store(next.get(), std::memory_order_release);
-    snapshots_.push_back(std::move(next));
+    next->generation = ++generations_;
+    std::uint8_t gates = 0;
+    for (std::size_t g = 0; g < 3; ++g) {
+        if (next->gates[g].acceptsWithoutCategories)
+            gates |= static_cast<std::uint8_t>(1u << (2 * g));
+        if (next->gates[g].needsCategories) gates |= static_cast<std::uint8_t>(2u << (2 * g));
+    }
+    // Sequentially consistent, so that the check of the hazard slots below sees every reader
+    // that still took the replaced list (see HazardGuard).
+    snapshot_.store(next.get(), std::memory_order_seq_cst);
+    gates_.store(gates, std::memory_order_release);
+    if (current_) retired_.push_back(std::move(current_));
+    current_ = std::move(next);
+    if (retired_.empty()) return;
+    std::vector<const void*> held;
+    HazardSlots::CollectHeld(held);
+    std::erase_if(retired_, [&held](const std::unique_ptr<const Snapshot>& s) {
+        return std::find(held.begin(), held.end(), s.get()) == held.end();
+    });
+}
+
+std::size_t Logger::RetainedSnapshotCount() const {
+    std::lock_guard lock(writeMutex_);
+    return (current_ ? 1 : 0) + retired_.size();
 }
 
 // ---- configurations
@@ -308,23 +343,29 @@ void Logger::RemoveConfig(const ILoggerOutputConfig* config) {
     Publish(std::move(next));
 }
 
-const OutputConfiguration& Logger::DefaultOutputConfiguration() const {
-    const Snapshot& s = *snapshot_.load(std::memory_order_acquire);
+// Readers below that find no free hazard slot (reads nested past HazardSlots::Depth) answer as
+// with no configuration.
+OutputConfiguration Logger::DefaultOutputConfiguration() const {
+    const HazardGuard<Snapshot> guard(snapshot_);
+    if (guard.Get() == nullptr) return builtInOutputConfiguration_;
+    const Snapshot& s = *guard.Get();
     return s.defaultIndex < s.outputs.size() ? s.outputs[s.defaultIndex]
                                              : builtInOutputConfiguration_;
 }
 
 std::vector<OutputConfiguration> Logger::OutputConfigurations() const {
-    return snapshot_.load(std::memory_order_acquire)->outputs;
+    const HazardGuard<Snapshot> guard(snapshot_);
+    return guard.Get() != nullptr ? guard.Get()->outputs : std::vector<OutputConfiguration>{};
 }
 
 bool Logger::AutogenerateCategories() const {
-    return snapshot_.load(std::memory_order_acquire)->autogenerate;
+    const HazardGuard<Snapshot> guard(snapshot_);
+    return guard.Get() == nullptr || guard.Get()->autogenerate;
 }
 
 void Logger::SetAutogenerateCategories(bool on) {
     std::lock_guard lock(writeMutex_);
-    if (snapshot_.load(std::memory_order_acquire)->autogenerate == on) return;
+    if (current_->autogenerate == on) return;
     auto next = CopyCurrent();
     next->autogenerate = on;
     UpdateDefault(*next);
@@ -340,16 +381,19 @@ const Logger::SiteResolution* Logger::Resolve(const Snapshot& s, const CallSite&
         return DeriveCategories(site);
     });
     if (!entry) return nullptr;
-    if (const SiteResolution* r = entry->resolution.load(std::memory_order_acquire);
-        r && r->snapshot == &s)
-        return r;
+    if (const SiteResolution* r = SiteTable::CachedResolution(*entry, s)) return r;
 
     std::lock_guard lock(sites_->Mutex());
-    if (const SiteResolution* r = entry->resolution.load(std::memory_order_acquire);
-        r && r->snapshot == &s)
+    // Point the entry at this list's resolution, made now unless an earlier call made it.
+    const auto cache = [entry, &s](const SiteResolution* r) {
+        entry->generation.store(0, std::memory_order_relaxed);
+        entry->resolution.store(r, std::memory_order_release);
+        entry->generation.store(s.generation, std::memory_order_release);
         return r;
+    };
+    if (const auto it = s.ownedResolutions.find(entry); it != s.ownedResolutions.end())
+        return cache(it->second.get());
     auto made = std::make_unique<SiteResolution>();
-    made->snapshot = &s;
     made->matched.assign(s.outputs.size(), nullptr);
     for (std::size_t i = 0; i < s.outputs.size(); ++i) {
         const auto& index = s.rules[i].first;
@@ -371,29 +415,58 @@ const Logger::SiteResolution* Logger::Resolve(const Snapshot& s, const CallSite&
                                                                              : Never;
             made->threshold[g] = std::min(made->threshold[g], threshold);
         }
-    entry->resolution.store(made.get(), std::memory_order_release);
-    entry->resolutions.push_back(std::move(made));
-    return entry->resolutions.back().get();
+    const SiteResolution* r = made.get();
+    s.ownedResolutions.emplace(entry, std::move(made));
+    return cache(r);
 }
 
-Logger::Admission Logger::SiteAccepts(const Snapshot& s, int gateIndex, Priority priority,
-                                      const CallSite& site) const {
-    if (const SiteResolution* r = sites_->FindResolution(site, &s)) [[likely]]
-        return Admission(priority >= r->threshold[static_cast<std::size_t>(gateIndex)], &s, r);
-    return SiteAcceptsFirstTime(s, gateIndex, priority, site);
+Logger::Admission::Admission(const Logger& logger, int gateIndex, Priority priority,
+                             const CallSite& site)
+    : guard_(logger.snapshot_) {
+    logger.Admit(*this, gateIndex, priority, site);
 }
 
-Logger::Admission Logger::SiteAcceptsFirstTime(const Snapshot& s, int gateIndex, Priority priority,
-                                               const CallSite& site) const {
+void Logger::Admit(Admission& admission, int gateIndex, Priority priority,
+                   const CallSite& site) const {
+    const Snapshot* s = admission.guard_.Get();
+    if (s == nullptr) return;  // no list could be held: nothing is written
+    if (gateIndex < 0) {
+        admission.accepted_ = true;
+        return;
+    }
+    const Gate& gate = s->gates[static_cast<std::size_t>(gateIndex)];
+    if (gate.acceptsWithoutCategories) {
+        admission.accepted_ = true;
+        return;
+    }
+    if (!gate.needsCategories) return;
+    SiteAccepts(admission, *s, gateIndex, priority, site);
+}
+
+void Logger::SiteAccepts(Admission& admission, const Snapshot& s, int gateIndex, Priority priority,
+                         const CallSite& site) const {
+    if (const SiteResolution* r = sites_->FindResolution(site, s)) [[likely]] {
+        admission.accepted_ = priority >= r->threshold[static_cast<std::size_t>(gateIndex)];
+        admission.resolution_ = r;
+        return;
+    }
+    SiteAcceptsFirstTime(admission, s, gateIndex, priority, site);
+}
+
+void Logger::SiteAcceptsFirstTime(Admission& admission, const Snapshot& s, int gateIndex,
+                                  Priority priority, const CallSite& site) const {
     const SiteResolution* r = Resolve(s, site);
     if (!r) {
         Categories categories;
         for (std::size_t i = 0; i < s.outputs.size(); ++i)
-            if (Decide(s, i, priority, GateSeverities[gateIndex], categories, site))
-                return Admission(true, &s, nullptr);
-        return Admission(false, &s, nullptr);
+            if (Decide(s, i, priority, GateSeverities[gateIndex], categories, site)) {
+                admission.accepted_ = true;
+                return;
+            }
+        return;
     }
-    return Admission(priority >= r->threshold[static_cast<std::size_t>(gateIndex)], &s, r);
+    admission.accepted_ = priority >= r->threshold[static_cast<std::size_t>(gateIndex)];
+    admission.resolution_ = r;
 }
 
 bool Logger::Decide(const Snapshot& s, std::size_t index, Priority priority, Severity severity,
@@ -427,14 +500,18 @@ bool Logger::Decide(const Snapshot& s, std::size_t index, Priority priority, Sev
 
 bool Logger::CanDisplayLog(Priority priority, Severity severity, Categories& categories,
                            const CallSite& site) const {
-    const Snapshot& s = *snapshot_.load(std::memory_order_acquire);
+    const HazardGuard<Snapshot> guard(snapshot_);
+    if (guard.Get() == nullptr) return true;
+    const Snapshot& s = *guard.Get();
     if (s.defaultIndex >= s.outputs.size()) return true;
     return Decide(s, s.defaultIndex, priority, severity, categories, site);
 }
 
 bool Logger::CanDisplayLog(const ILoggerOutputConfig* outputConfig, Priority priority,
                            Severity severity, Categories& categories, const CallSite& site) const {
-    const Snapshot& s = *snapshot_.load(std::memory_order_acquire);
+    const HazardGuard<Snapshot> guard(snapshot_);
+    if (guard.Get() == nullptr) return true;
+    const Snapshot& s = *guard.Get();
     for (std::size_t i = 0; i < s.outputs.size(); ++i)
         if (s.outputs[i].config.get() == outputConfig)
             return Decide(s, i, priority, severity, categories, site);
@@ -446,8 +523,10 @@ bool Logger::CanDisplayLog(const ILoggerOutputConfig* outputConfig, Priority pri
 void Logger::Dispatch(const LogMessage& message, Priority priority, Severity severity,
                       const engine::GameObject* context, bool hasContext, const CallSite& site,
                       const Admission* admission) {
-    const Snapshot* current =
-        admission ? admission->snapshot_ : snapshot_.load(std::memory_order_acquire);
+    // Without an admission, this call holds the current list itself.
+    const HazardGuard<Snapshot> guard =
+        admission ? HazardGuard<Snapshot>() : HazardGuard<Snapshot>(snapshot_);
+    const Snapshot* current = admission ? admission->guard_.Get() : guard.Get();
     if (!current) return;  // still building the first list
     const Snapshot& s = *current;
     fmt::memory_buffer scratch;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "framework/logging/CallSite.h"
+#include "framework/logging/HazardSlots.h"
 #include "framework/logging/ILoggerOutputConfig.h"
 #include "framework/logging/MessageArgs.h"
 #include "framework/logging/OutputConfiguration.h"
@@ -56,19 +57,23 @@ class Logger {
     using Categories = std::optional<std::vector<std::string>>;
 
     // The pre-check's answer, handed on to Dispatch so that the same configuration list and call
-    // site lookup decide.
+    // site lookup decide. While it exists, the list it read stays alive.
     class Admission {
       public:
         [[nodiscard]] explicit operator bool() const noexcept { return accepted_; }
+        Admission(const Admission&) = delete;
+        Admission& operator=(const Admission&) = delete;
 
       private:
         friend class Logger;
-        Admission(bool accepted, const Snapshot* snapshot,
-                  const SiteResolution* resolution) noexcept
-            : accepted_(accepted), snapshot_(snapshot), resolution_(resolution) {}
-        bool accepted_;
-        const Snapshot* snapshot_;
-        const SiteResolution* resolution_;
+        // Refused without reading any list.
+        Admission() noexcept = default;
+        // The full pre-check, on the list the admission holds (index -1: a severity without a
+        // gate, always admitted).
+        Admission(const Logger& logger, int gateIndex, Priority priority, const CallSite& site);
+        HazardGuard<Snapshot> guard_;
+        bool accepted_ = false;
+        const SiteResolution* resolution_ = nullptr;
     };
 
     Logger();
@@ -109,19 +114,16 @@ class Logger {
                   const Admission* admission = nullptr);
 
     // Cheap pre-check: false only when no output would accept the message. Reads no categories
-    // unless an output with rules passes the severity.
+    // unless an output with rules passes the severity, and no list when none passes it.
     [[nodiscard]] Admission MayAccept(Severity severity, Priority priority,
                                       const CallSite& site) const {
-        const Snapshot* s = snapshot_.load(std::memory_order_acquire);
         const int index = GateIndex(severity);
-        if (index < 0) return Admission(true, s, nullptr);
-        const Gate& gate = s->gates[static_cast<std::size_t>(index)];
-        if (gate.acceptsWithoutCategories) return Admission(true, s, nullptr);
-        if (!gate.needsCategories) return Admission(false, s, nullptr);
-        return SiteAccepts(*s, index, priority, site);
+        if (index >= 0 && (gates_.load(std::memory_order_acquire) >> (2 * index) & 3u) == 0)
+            return Admission();
+        return Admission(*this, index, priority, site);
     }
 
-    [[nodiscard]] const OutputConfiguration& DefaultOutputConfiguration() const;
+    [[nodiscard]] OutputConfiguration DefaultOutputConfiguration() const;
     [[nodiscard]] const OutputConfiguration& BuiltInOutputConfiguration() const {
         return builtInOutputConfiguration_;
     }
@@ -135,6 +137,10 @@ class Logger {
     [[nodiscard]] LoggerOutputInitializer* Initializer() const noexcept {
         return initializer_.get();
     }
+
+    // Configuration lists kept: the current one and replaced ones that a running call may
+    // still read.
+    [[nodiscard]] std::size_t RetainedSnapshotCount() const;
 
     // Number of call sites whose categories have been derived so far.
     [[nodiscard]] std::size_t DerivedCallSites() const noexcept {
@@ -150,14 +156,25 @@ class Logger {
         // category -> position of its rule in sortedCategories
         std::unordered_map<std::string, std::size_t> first;
     };
+    struct SiteEntry;
     struct Snapshot {
+        Snapshot();
+        ~Snapshot();
+        Snapshot(const Snapshot&) = delete;
+        Snapshot& operator=(const Snapshot&) = delete;
+
         std::vector<OutputConfiguration> outputs;
         std::vector<RuleIndex> rules;  // parallel to outputs
         std::size_t defaultIndex = 0;
         bool autogenerate = false;
         std::array<Gate, 3> gates{};
+        // Never reused while the logger lives; 0 for none.
+        std::uint64_t generation = 0;
+        // Per call site: how it resolves against this list, made on first use under the site
+        // table's lock.
+        mutable std::unordered_map<const SiteEntry*, std::unique_ptr<SiteResolution>>
+            ownedResolutions;
     };
-    struct SiteEntry;
     class SiteTable;
 
     static constexpr int GateIndex(Severity s) noexcept {
@@ -173,11 +190,13 @@ class Logger {
         }
     }
 
-    [[nodiscard]] Admission SiteAccepts(const Snapshot& s, int gateIndex, Priority priority,
-                                        const CallSite& site) const;
+    void Admit(Admission& admission, int gateIndex, Priority priority, const CallSite& site) const;
+    void SiteAccepts(Admission& admission, const Snapshot& s, int gateIndex, Priority priority,
+                     const CallSite& site) const;
     // The site's first call on this list: categories derived (once per site), rules matched.
-    [[gnu::noinline]] Admission SiteAcceptsFirstTime(const Snapshot& s, int gateIndex,
-                                                     Priority priority, const CallSite& site) const;
+    [[gnu::noinline]] void SiteAcceptsFirstTime(Admission& admission, const Snapshot& s,
+                                                int gateIndex, Priority priority,
+                                                const CallSite& site) const;
     [[nodiscard]] const SiteResolution* Resolve(const Snapshot& s, const CallSite& site) const;
     [[nodiscard]] bool Decide(const Snapshot& s, std::size_t index, Priority priority,
                               Severity severity, Categories& categories,
@@ -192,7 +211,13 @@ class Logger {
 
     OutputConfiguration builtInOutputConfiguration_;
     std::atomic<const Snapshot*> snapshot_{nullptr};
-    std::vector<std::unique_ptr<const Snapshot>> snapshots_;  // every snapshot, kept for readers
+    // The current list's gates, two bits per severity (accepts without categories, needs
+    // categories), so that a message no output takes costs no list read.
+    std::atomic<std::uint8_t> gates_{0};
+    // Guarded by writeMutex_: the current list, and replaced ones still held by a running call.
+    std::unique_ptr<const Snapshot> current_;
+    std::vector<std::unique_ptr<const Snapshot>> retired_;
+    std::uint64_t generations_ = 0;
     mutable std::mutex writeMutex_;
     std::unique_ptr<SiteTable> sites_;
     mutable std::atomic<std::size_t> derivedSites_{0};

@@ -6,6 +6,7 @@
 #include "framework/logging/ConsoleOutput.h"
 #include "framework/logging/EngineLogOutput.h"
 #include "framework/logging/LoggerConfiguratorOutputLoader.h"
+#include "framework/services/TypeNameResolver.h"
 #include "framework/util/ReflectionUtility.h"
 
 namespace tessary {
@@ -49,7 +50,12 @@ void LoggerOutputRegistry::RegisterOutput(std::string fullName, std::string modu
 
 std::optional<std::string> LoggerOutputRegistry::ResolveOutputType(std::string_view typeName) {
     Registry& registry = Get();
-    const auto type = ReflectionUtility::GetTypeIncludingFormerNames(typeName);
+    std::optional<RegisteredType> type;
+    try {
+        type = TypeNameResolver::Resolve(typeName);
+    } catch (const InvalidTypeNameError&) {
+        return std::nullopt;  // the logger falls back to its default output and says so
+    }
     if (!type) return std::nullopt;
     std::lock_guard lock(registry.mutex);
     if (!registry.outputs.contains(type->fullName)) return std::nullopt;
@@ -57,11 +63,18 @@ std::optional<std::string> LoggerOutputRegistry::ResolveOutputType(std::string_v
 }
 
 std::shared_ptr<ILoggerOutput> LoggerOutputRegistry::CreateOutput(std::string_view typeName) {
-    const auto resolved = ResolveOutputType(typeName);
-    if (!resolved) return nullptr;
+    Registry& registry = Get();
     OutputFactory factory;
     {
-        Registry& registry = Get();
+        // A resolved name is a registered full name, which need not follow the rules for
+        // configured names (a generic one names no module).
+        std::lock_guard lock(registry.mutex);
+        if (const auto it = registry.outputs.find(typeName); it != registry.outputs.end())
+            factory = it->second;
+    }
+    if (!factory) {
+        const auto resolved = ResolveOutputType(typeName);
+        if (!resolved) return nullptr;
         std::lock_guard lock(registry.mutex);
         factory = registry.outputs.find(*resolved)->second;
     }

@@ -21,8 +21,9 @@ class LoggerOutputRegistry {
 
     // Registers (or replaces) an output type under its full name and module.
     static void RegisterOutput(std::string fullName, std::string moduleName, OutputFactory factory);
-    // The full name a configured type name resolves to (full name, "Full.Name, Module" with
-    // version, culture and key parts ignored, or a former name); nullopt when none matches.
+    // The full name a configured type name resolves to by the class-name rules of
+    // TypeNameResolver (former names in array and generic forms included); nullopt when none
+    // matches, also for a generic name without its module.
     [[nodiscard]] static std::optional<std::string> ResolveOutputType(std::string_view typeName);
     // A new output of a resolved type; null when the name resolves to no output type.
     [[nodiscard]] static std::shared_ptr<ILoggerOutput> CreateOutput(std::string_view typeName);

@@ -325,8 +325,10 @@ void Finish(CoreState& state, bool success) {
             plugins->ReportEvent(Core::ConfigHashMismatchEvent);
     const Core::InitializeCallback callback = std::move(state.initializeCallback);
     state.initializeCallback = nullptr;
-    if (callback) callback(success);
+    // The notification first: its listeners have set themselves up before the caller goes on,
+    // and a callback that stops the registry again is not followed by a stale notification.
     (success ? state.initializationSucceeded : state.initializationFailed).Raise();
+    if (callback) callback(success);
 }
 
 // A failure that reaches the caller leaves the registry neither initialised nor initialising.
@@ -427,8 +429,7 @@ std::shared_ptr<ICoreServiceBase> InstanceOf(CoreState& state, const ServiceDecl
 // then the services one at a time.
 void StartServices(CoreState& state, std::uint64_t run) {
     if (run != state.run) return;
-    const PropertyTree::Ptr diagnostics = state.config->Tree().FindTreePtr("diagnostics");
-    Exceptions::Initialize(diagnostics && !diagnostics->IsArray() ? diagnostics : nullptr);
+    Exceptions::InitializeFrom(state.config);
 
     const ServiceTable& table = *state.table;
     std::vector<StartupEntry> entries = Discover(table, *state.config);

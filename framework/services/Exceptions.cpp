@@ -3,8 +3,10 @@
 #include <string>
 
 #include "engine/core/Engine.h"
+#include "framework/config/Config.h"
 #include "framework/config/EngineState.h"
 #include "framework/config/PropertyTree.h"
+#include "framework/services/DiagnosticsConfig.h"
 
 namespace tessary {
 
@@ -12,14 +14,23 @@ namespace {
 
 struct ExceptionsState {
     ExceptionsState() = default;
-    ~ExceptionsState() {
-        if (watched) watched->Changed.Remove(watch);
-    }
+    ~ExceptionsState() { StopWatching(); }
     ExceptionsState(const ExceptionsState&) = delete;
     ExceptionsState& operator=(const ExceptionsState&) = delete;
 
+    void StopWatching() {
+        if (watched) watched->Changed.Remove(watch);
+        if (const auto config = watchedConfig.lock()) config->Updated.Remove(watch);
+        watched.reset();
+        watchedConfig.reset();
+        watch = {};
+    }
+
     bool throwExceptions = false;
+    // One of the two: a sub-tree given as it is, or a configuration whose sub-tree is looked up
+    // after each update.
     std::shared_ptr<PropertyTree> watched;
+    std::weak_ptr<Config> watchedConfig;
     engine::CallbackToken watch;
     engine::CallbackList<const std::exception&> wouldThrow;
 };
@@ -38,13 +49,16 @@ bool ReadFlag(const PropertyTree* tree) {
     return text == "true";
 }
 
+// The configuration's "diagnostics" object, null when it has none (or holds another value).
+const PropertyTree* DiagnosticsOf(const Config& config) {
+    return config.Tree().FindSubTree(DiagnosticsConfig::NodeKey);
+}
+
 }  // namespace
 
 void Exceptions::Initialize(std::shared_ptr<PropertyTree> diagnosticsConfig) {
     ExceptionsState& state = State();
-    if (state.watched) state.watched->Changed.Remove(state.watch);
-    state.watched.reset();
-    state.watch = {};
+    state.StopWatching();
     state.throwExceptions = ReadFlag(diagnosticsConfig.get());
     if (!diagnosticsConfig) return;
     state.watched = std::move(diagnosticsConfig);
@@ -54,11 +68,21 @@ void Exceptions::Initialize(std::shared_ptr<PropertyTree> diagnosticsConfig) {
     });
 }
 
-void Exceptions::Deinitialize() {
+void Exceptions::InitializeFrom(const std::shared_ptr<Config>& configuration) {
     ExceptionsState& state = State();
-    if (state.watched) state.watched->Changed.Remove(state.watch);
-    state.watched.reset();
-    state.watch = {};
+    state.StopWatching();
+    state.throwExceptions = ReadFlag(configuration ? DiagnosticsOf(*configuration) : nullptr);
+    if (!configuration) return;
+    state.watchedConfig = configuration;
+    state.watch = configuration->Updated.Add([] {
+        ExceptionsState& current = State();
+        if (const auto config = current.watchedConfig.lock())
+            current.throwExceptions = ReadFlag(DiagnosticsOf(*config));
+    });
+}
+
+void Exceptions::Deinitialize() {
+    State().StopWatching();
 }
 
 bool Exceptions::ThrowExceptions() {

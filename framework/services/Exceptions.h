@@ -12,6 +12,7 @@
 
 namespace tessary {
 
+class Config;
 class PropertyTree;
 
 class Exceptions {
@@ -29,6 +30,9 @@ class Exceptions {
     // Reads "throwExceptions" from the diagnostics tree ("true" without a tree or property): the
     // flag is on when the text, lower-cased, is "true". Watches the tree for later changes.
     static void Initialize(std::shared_ptr<PropertyTree> diagnosticsConfig);
+    // The same for the "diagnostics" sub-tree of a configuration, read again after every update
+    // of it, so that a patch that replaces, removes or adds the sub-tree is followed too.
+    static void InitializeFrom(const std::shared_ptr<Config>& configuration);
     // Stops watching; the flag keeps its value.
     static void Deinitialize();
 

@@ -4,6 +4,7 @@
 
 #include "engine/core/Engine.h"
 #include "framework/logging/Log.h"
+#include "framework/services/CoreService.h"
 #include "framework/threading/ThreadUtility.h"
 
 namespace tessary {
@@ -17,7 +18,10 @@ FrameHostService::~FrameHostService() {
 }
 
 void FrameHostService::Initialize() {
-    if (initialized_) return;
+    if (initialized_) {
+        detail::WarnAlreadyInitialized(typeid(*this));
+        return;
+    }
     engine::GameObject& object = engine::Engine::Get().CreateObject(HostObjectName);
     object.KeepAcrossLoads();
     host_ = &object.AddComponent<FrameHostComponent>();
@@ -26,7 +30,10 @@ void FrameHostService::Initialize() {
 }
 
 void FrameHostService::Deinitialize() {
-    if (!initialized_) return;
+    if (!initialized_) {
+        detail::WarnNotInitialized(typeid(*this));
+        return;
+    }
     if (FrameHostComponent* host = host_.Get()) host->StopAllRoutines();
     runningRoutines_.clear();
     pendingTimers_.clear();

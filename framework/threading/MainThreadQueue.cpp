@@ -3,16 +3,13 @@
 #include <algorithm>
 #include <vector>
 
+#include "framework/threading/IntrusiveList.h"
+
 namespace tessary {
 
-// One producing thread's list in one queue. The fields each party writes sit on their own cache
-// lines: the pushed list, the owner's pool, and the nodes the pump hands back.
+// One producing thread's node pool in one queue. The fields each party writes sit on their own
+// cache lines: the owner's pool, and the nodes the pump hands back.
 struct alignas(64) MainThreadQueue::Producer {
-    // Pushed by the owning thread, taken whole by the pump.
-    std::atomic<Node*> head{nullptr};
-    // Link in the queue's ready list; written by the owner before it registers, read by the pump
-    // before it takes `head`.
-    Producer* readyNext = nullptr;
     // Link in the queue's list of all producers; fixed once published.
     Producer* nextInQueue = nullptr;
 
@@ -23,7 +20,7 @@ struct alignas(64) MainThreadQueue::Producer {
 
     // Nodes the pump has finished with, pushed in runs, taken whole by the owner.
     alignas(64) std::atomic<Node*> returned{nullptr};
-    // No thread owns it; it may be claimed once its list is empty.
+    // No thread owns it; it may be claimed.
     std::atomic<bool> free{false};
     // The queue's share and the owning thread's.
     std::atomic<int> refs{2};
@@ -54,6 +51,15 @@ thread_local MainThreadQueue::ThreadBinding MainThreadQueue::binding_;
 namespace {
 std::atomic<std::uint64_t> gNextQueueId{1};
 constexpr std::size_t MaxSlabSize = 1024;
+constexpr unsigned MaxPauses = 64;
+
+inline void CpuRelax() noexcept {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
 }  // namespace
 
 MainThreadQueue::MainThreadQueue() : id_(gNextQueueId.fetch_add(1, std::memory_order_relaxed)) {}
@@ -72,20 +78,13 @@ MainThreadQueue::Producer& MainThreadQueue::Bind() {
     ThreadBinding& binding = binding_;
     if (binding.queueId == id_) return *binding.producer;
     binding.Release();
-    // Only a producer with nothing waiting is taken over: a fresh registration then places this
-    // thread's callbacks behind everything it queued before.
+    // A producer left by a thread that ended is taken over with its pool; nodes of it still
+    // waiting in the queue come back to it as usual.
     for (Producer* p = producers_.load(std::memory_order_acquire); p; p = p->nextInQueue) {
         if (!p->free.load(std::memory_order_relaxed)) continue;
-        if (p->head.load(std::memory_order_acquire) != nullptr) continue;
         bool expected = true;
         if (p->free.compare_exchange_strong(expected, false, std::memory_order_acq_rel,
                                             std::memory_order_relaxed)) {
-            // Someone may have used and left it between the two checks; now that it is ours,
-            // its list can only shrink.
-            if (p->head.load(std::memory_order_acquire) != nullptr) {
-                p->free.store(true, std::memory_order_release);
-                continue;
-            }
             p->refs.fetch_add(1, std::memory_order_relaxed);
             binding.queueId = id_;
             binding.producer = p;
@@ -134,57 +133,22 @@ void MainThreadQueue::ReleaseUnused(Node* node) noexcept {
 }
 
 void MainThreadQueue::Publish(Node* node) noexcept {
-    Producer& p = *node->owner;
-    Node* top = p.head.load(std::memory_order_relaxed);
-    do {
+    Node* top = head_.load(std::memory_order_relaxed);
+    node->next = top;
+    // Under contention a failed swap waits a little longer each time before it tries again, so
+    // that the threads do not keep taking the list's cache line from each other.
+    unsigned pauses = 1;
+    while (!head_.compare_exchange_weak(top, node, std::memory_order_release,
+                                        std::memory_order_relaxed)) {
+        for (unsigned i = 0; i < pauses; ++i) CpuRelax();
+        pauses = pauses < MaxPauses ? pauses * 2 : MaxPauses;
         node->next = top;
-    } while (!p.head.compare_exchange_weak(top, node, std::memory_order_acq_rel,
-                                           std::memory_order_relaxed));
-    if (top) return;
-    // The list was empty: the pump has taken it, or it was never registered. Register it.
-    Producer* ready = ready_.load(std::memory_order_relaxed);
-    do {
-        p.readyNext = ready;
-    } while (!ready_.compare_exchange_weak(ready, &p, std::memory_order_release,
-                                           std::memory_order_relaxed));
+    }
 }
 
 MainThreadQueue::Node* MainThreadQueue::TakeBatch() noexcept {
-    Producer* chain = ready_.exchange(nullptr, std::memory_order_acquire);
-    if (!chain) return nullptr;
-    // The ready list holds the newest registration first: reverse it into registration order.
-    // Every link is read before any list is taken, because a producer whose list has been taken
-    // may register again and rewrite its link.
-    Producer* ordered = nullptr;
-    while (chain) {
-        Producer* next = chain->readyNext;
-        chain->readyNext = ordered;
-        ordered = chain;
-        chain = next;
-    }
-    Node* first = nullptr;
-    Node* last = nullptr;
-    while (ordered) {
-        Producer* p = ordered;
-        ordered = p->readyNext;
-        Node* newest = p->head.exchange(nullptr, std::memory_order_acq_rel);
-        // Each list holds its newest callback first: reverse it into queueing order.
-        Node* oldest = nullptr;
-        for (Node* n = newest; n;) {
-            Node* next = n->next;
-            n->next = oldest;
-            oldest = n;
-            n = next;
-        }
-        if (!oldest) continue;
-        if (last) {
-            last->next = oldest;
-        } else {
-            first = oldest;
-        }
-        last = newest;
-    }
-    return first;
+    // The list holds the newest callback first: reversed, it is in queueing order.
+    return ReverseLinks(head_.exchange(nullptr, std::memory_order_acquire));
 }
 
 void MainThreadQueue::Recycle(Node* first, Node* last) noexcept {
@@ -197,31 +161,42 @@ void MainThreadQueue::Recycle(Node* first, Node* last) noexcept {
 }
 
 namespace {
-// Collects finished nodes into runs of one owner, handed back with one exchange per run.
+// Collects finished nodes into runs per owner, each handed back with one compare-and-swap. Nodes
+// of several producers arrive interleaved, so a few runs stay open at once.
 template <class NodeT, class RecycleFn>
 class RunCollector {
   public:
     explicit RunCollector(RecycleFn recycle) : recycle_(recycle) {}
     void Add(NodeT* node) noexcept {
-        if (first_ && first_->owner != node->owner) Flush();
         node->next = nullptr;
-        if (last_) {
-            last_->next = node;
-        } else {
-            first_ = node;
+        for (std::size_t i = 0; i < open_; ++i) {
+            Run& run = runs_[i];
+            if (run.first->owner != node->owner) continue;
+            run.last->next = node;
+            run.last = node;
+            return;
         }
-        last_ = node;
+        if (open_ == Slots) {
+            recycle_(runs_[0].first, runs_[0].last);
+            std::move(runs_ + 1, runs_ + Slots, runs_);
+            --open_;
+        }
+        runs_[open_++] = Run{node, node};
     }
     void Flush() noexcept {
-        if (!first_) return;
-        recycle_(first_, last_);
-        first_ = last_ = nullptr;
+        for (std::size_t i = 0; i < open_; ++i) recycle_(runs_[i].first, runs_[i].last);
+        open_ = 0;
     }
 
   private:
+    struct Run {
+        NodeT* first;
+        NodeT* last;
+    };
+    static constexpr std::size_t Slots = 8;
     RecycleFn recycle_;
-    NodeT* first_ = nullptr;
-    NodeT* last_ = nullptr;
+    Run runs_[Slots]{};
+    std::size_t open_ = 0;
 };
 }  // namespace
 

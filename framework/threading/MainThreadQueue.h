@@ -1,14 +1,12 @@
 #pragma once
-// Callbacks queued from any thread for one consuming thread, lock-free. Each producing thread
-// appends to its own list with a compare-and-swap; its first callback since the last pump also
-// links the list into the queue's ready list (one more compare-and-swap). The pump takes the
-// ready list with one atomic exchange and each list in it with another, so an empty pump costs
-// one atomic read. Nodes come from per-producer pools and go back in batches: after warm-up,
-// queueing allocates nothing.
+// Callbacks queued from any thread for one consuming thread, lock-free. Every thread appends to
+// one shared list with a compare-and-swap; the pump takes the whole list with one atomic exchange,
+// so an empty pump costs one atomic read. Nodes come from per-producer pools and go back in
+// batches: after warm-up, queueing allocates nothing.
 //
-// Order: callbacks of one thread run in the order that thread queued them. Callbacks of several
-// threads taken by one pump run thread by thread, in the order in which each thread queued its
-// first callback of the batch.
+// Order: callbacks run in the order of their appends to the shared list, which agrees with
+// happens-before: a callback queued before another (on the same thread, or on threads that
+// synchronised in between) runs before it.
 //
 // Every thread that queues must have stopped doing so before the queue is destroyed.
 #include <atomic>
@@ -56,13 +54,13 @@ class MainThreadQueue {
     // the batch: the callbacks behind it are destroyed without running and the exception
     // reaches the caller.
     std::size_t Pump() {
-        if (ready_.load(std::memory_order_relaxed) == nullptr) return 0;
+        if (head_.load(std::memory_order_relaxed) == nullptr) return 0;
         return PumpReady();
     }
 
     // True when nothing is waiting; one atomic read.
     [[nodiscard]] bool Empty() const noexcept {
-        return ready_.load(std::memory_order_acquire) == nullptr;
+        return head_.load(std::memory_order_acquire) == nullptr;
     }
 
     // Destroys every waiting callback without running it, also those queued meanwhile.
@@ -121,8 +119,8 @@ class MainThreadQueue {
     const std::uint64_t id_;
     // Every producer this queue ever had; only ever grows while the queue lives.
     std::atomic<Producer*> producers_{nullptr};
-    // Producers with callbacks waiting, the one registered last first.
-    alignas(64) std::atomic<Producer*> ready_{nullptr};
+    // Every waiting callback, the one queued last first.
+    alignas(64) std::atomic<Node*> head_{nullptr};
 
     static thread_local ThreadBinding binding_;
 };

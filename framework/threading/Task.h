@@ -43,6 +43,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "framework/threading/IntrusiveList.h"
 #include "framework/threading/ThreadUtility.h"
 
 namespace tessary {
@@ -143,14 +144,7 @@ class TaskStateBase {
         return reinterpret_cast<TaskContinuation*>(&doneMark_);
     }
     static TaskContinuation* Reverse(TaskContinuation* chain) noexcept {
-        TaskContinuation* out = nullptr;
-        while (chain) {
-            TaskContinuation* next = chain->next;
-            chain->next = out;
-            out = chain;
-            chain = next;
-        }
-        return out;
+        return ReverseLinks(chain);
     }
     static void DestroyChain(TaskContinuation* chain) noexcept {
         if (chain == Done()) return;

@@ -108,9 +108,9 @@ class ThreadUtility {
         }
     }
 
-    // The pump (main thread): runs everything queued so far, in queueing order per thread. A
-    // callback that throws ends the batch; the exception reaches the caller and the callbacks
-    // behind it are dropped.
+    // The pump (main thread): runs everything queued so far, in queueing order (see
+    // MainThreadQueue). A callback that throws ends the batch; the exception reaches the caller
+    // and the callbacks behind it are dropped.
     static void InvokeAwaitingCallbacks() {
         detail::ThreadUtilityState& state = State();
         if (!state.wasDispatched) state.wasDispatched = true;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "framework/logging/Log.h"
+#include "framework/services/Exceptions.h"
 
 namespace tessary {
 
@@ -154,11 +155,6 @@ std::string HexDump(const icu::UnicodeString& text) {
         dump += fmt::format("{:X}", static_cast<unsigned>(text.charAt(i)));
     }
     return dump;
-}
-
-// The conditional raise with the raise switched off: the error is logged and the caller goes on.
-void ReportRaise(const std::string& message) {
-    Log::Error("Exception has not been thrown! " + message);
 }
 
 }  // namespace
@@ -302,10 +298,11 @@ bool TextUtility::IsAnyCharacterRightToLeft(std::string_view text) {
                 icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
             std::string original;
             units.toUTF8String(original);
-            ReportRaise("Exception in Right-To-Left text validation.\nOriginal string:\n" +
-                        original + "\nHex string dump:\n" + HexDump(units) +
-                        "\nInner exception:\n" +
-                        fmt::format("Invalid UTF-8 sequence at byte {}.", i));
+            // Raised when "throwExceptions" is on; otherwise logged, and the answer is false.
+            Exceptions::Throw(std::runtime_error(
+                "Exception in Right-To-Left text validation.\nOriginal string:\n" + original +
+                "\nHex string dump:\n" + HexDump(units) + "\nInner exception:\n" +
+                fmt::format("Invalid UTF-8 sequence at byte {}.", i)));
             return false;
         }
         if (IsRightToLeftCodePoint(static_cast<char32_t>(c))) return true;

@@ -39,11 +39,35 @@ TEST(ConfigPropertyTreeTest, KeepsLeafTextsAndTypesAndWritesLeavesBeforeTrees) {
 }
 
 TEST(ConfigPropertyTreeTest, LaterDuplicateKeysReplaceEarlierOnes) {
-    const PropertyTree tree = Tree(R"({"a":1,"a":{"x":2},"b":{"y":1},"b":3})");
-    EXPECT_EQ(tree.FindProperty("a"), nullptr);
-    EXPECT_NE(tree.FindSubTree("a"), nullptr);
-    EXPECT_EQ(tree.FindProperty("b")->value, "3");
-    EXPECT_EQ(tree.FindTree("b"), nullptr);
+    struct Case {
+        const char* json;
+        const char* written;  // one entry per key, the last one read
+    };
+    const Case cases[] = {
+        {R"({"a":1,"a":2})", R"({"a":2})"},
+        {R"({"a":"x","b":0,"a":null})", R"({"a":null,"b":0})"},  // a leaf keeps its place
+        {R"({"a":1,"b":2,"a":3,"a":"4"})", R"({"a":"4","b":2})"},
+        {R"({"o":{"k":1,"k":true}})", R"({"o":{"k":true}})"},
+        {R"({"l":[{"k":1,"k":2}]})", R"({"l":[{"k":2}]})"},
+        {R"({"a":1,"a":{"x":2}})", R"({"a":{"x":2}})"},
+        {R"({"b":{"y":1},"b":3})", R"({"b":3})"},
+        {R"({"c":{"x":1},"c":{"y":2}})", R"({"c":{"y":2}})"},  // replaced, not merged
+        {R"({"l":[1],"l":2})", R"({"l":2})"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.json);
+        const PropertyTree tree = Tree(c.json);
+        EXPECT_EQ(tree.ToJson(), c.written);
+        EXPECT_EQ(tree, Tree(c.written));
+    }
+}
+
+TEST(ConfigPropertyTreeTest, APatchWithDuplicateKeysMergesItsLastValues) {
+    PropertyTree live = Tree(R"({"node":{"x":0,"y":0}})");
+    live.Update(Tree(R"({"node":{"x":1,"y":7,"x":5}})"));
+    EXPECT_EQ(live.ToJson(), R"({"node":{"x":5,"y":7}})");
+    const PropertyTree patch = Tree(R"({"node":{"x":1,"x":2}})");
+    EXPECT_EQ(PropertyTree::ThreeWayMerge(patch, live, live).ToJson(), R"({"node":{"x":5}})");
 }
 
 TEST(ConfigPropertyTreeTest, EscapesExactlyTheListedCharacters) {

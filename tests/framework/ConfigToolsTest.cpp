@@ -15,6 +15,7 @@
 #include "framework/util/Application.h"
 #include "framework/util/CryptographyUtility.h"
 #include "tests/framework/ConfigTestFixture.h"
+#include "tests/support/ConfigurationEquivalence.h"
 
 namespace tessary {
 namespace {
@@ -110,6 +111,63 @@ TEST_F(ConfigToolsTest, PatchAThenBUndoesAAndTheCounterPatchUndoesB) {
     EXPECT_EQ(restarted->label, "patched");
 }
 
+// After any sequence of permanent patches and restarts, the live configuration is what a fresh
+// start builds from the same stored state: undone entries are back as shipped, and keys the
+// shipped document lacks are absent (not null).
+TEST_F(ConfigToolsTest, LiveConfigurationAlwaysEqualsAFreshStartFromTheStoredState) {
+    constexpr std::string_view Shipped =
+        R"({"node":{"x":0,"label":"base"},"other":{"x":5},"flag":true,"list":[1,{"a":2}],)"
+        R"("nothing":null,"leaf":7})";
+    constexpr const char* Restart = "restart";
+    const std::vector<std::vector<const char*>> sequences = {
+        // An object in place of a non-null leaf, then another patch: the leaf comes back.
+        {R"({"leaf":{"a":1}})", R"({"q":1})", Restart, R"({"r":1})"},
+        {R"({"node":{"x":{"deep":1}}})", R"({"node":{"y":2}})", Restart, R"({"other":{"x":6}})"},
+        // Keys the shipped document lacks, at the top and nested.
+        {R"({"fresh":{"a":1}})", R"({"fresh":{"b":2}})", R"({"node":{"z":null}})", "{}"},
+        // A shipped null stays null.
+        {R"({"nothing":{"a":1}})", R"({"nothing":3})", R"({"z":1})"},
+        // Containers in and out of an object's place.
+        {R"({"list":{"a":1}})", R"({"list":[3]})", R"({"node":[1]})", R"({"q":1})"},
+        // Null over an object, then an object again.
+        {R"({"node":null})", R"({"node":{"y":3}})", Restart, R"({"w":1})"},
+        {R"({"node":{"label":null}})", Restart, R"({"node":{"label":"x"}})", R"({"other":[1]})",
+         Restart, R"({"k":1})"},
+        // A patch that replaces an object another patch merged into: its counter-patch holds
+        // the whole shipped object, not only what the earlier patch touched.
+        {R"({"node":{"y":2}})", R"({"node":null})", R"({"z":1})"},
+        {R"({"node":{"y":2,"x":{"d":1}}})", R"({"node":[1]})", Restart, R"({"node":{"q":1}})",
+         R"({"z":1})"},
+        {R"({"leaf":{"a":1}})", R"({"leaf":{"b":2}})", R"({"leaf":{"c":{"d":3}}})", R"({"q":1})"},
+        // A leaf over an object is refused by the merge; its undo must not break anything.
+        {R"({"other":5})", R"({"flag":"text"})", R"({"flag":{"n":1}})", R"({"flag":null})",
+         R"({"m":1})"},
+    };
+    for (const auto& sequence : sequences) {
+        RestartAndReload();
+        ShipDocument(Shipped);
+        E().Prefs().DeleteAll();
+        fs::remove(Stored(ConfigTools::LastPatchFileName));
+        fs::remove(Stored(ConfigTools::LastCounterPatchFileName));
+        ConfigTools::ResetConfigCache();
+        std::string trace;
+        for (const char* step : sequence) {
+            trace += std::string(" ") + step;
+            SCOPED_TRACE(trace);
+            if (std::string_view(step) == Restart)
+                RestartAndReload();
+            else
+                ConfigTools::ApplyPatch(step, true);
+            const auto live = ConfigTools::LoadConfig();
+            const auto fresh = ConfigTools::LoadConfig(std::optional<std::string_view>(Shipped));
+            const auto difference = testing_support::FirstDifference(live->Tree(), fresh->Tree());
+            EXPECT_FALSE(difference.has_value())
+                << "differs at " << difference.value_or("") << "\nlive:  " << live->Tree().ToJson()
+                << "\nfresh: " << fresh->Tree().ToJson();
+        }
+    }
+}
+
 TEST_F(ConfigToolsTest, TheSamePermanentPatchTwiceChangesNothingTheSecondTime) {
     const auto node = Node();
     int raised = 0;
@@ -123,6 +181,52 @@ TEST_F(ConfigToolsTest, TheSamePermanentPatchTwiceChangesNothingTheSecondTime) {
     EXPECT_EQ(Count(LogLevel::Info, "New patch is identical to currently applied one"), 1u);
     EXPECT_EQ(ReadFileText(Stored(ConfigTools::LastCounterPatchFileName)), counter);
     ExpectSavedState(PatchA);
+}
+
+TEST_F(ConfigToolsTest, TheIdenticalPatchCheckGoesByTheStoredIdAndTheSavedFilesPresence) {
+    // After PatchA is saved, the stored state is altered; applying PatchA again is "identical"
+    // exactly when the stored id is PatchA's and "lastPatch.json" exists, whatever it holds.
+    struct Case {
+        const char* name;
+        std::function<void(ConfigToolsTest&)> alter;
+        bool identical;
+    };
+    const Case cases[] = {
+        {"unchanged", [](ConfigToolsTest&) {}, true},
+        {"the saved file holds another text",
+         [](ConfigToolsTest& t) {
+             WriteFileText(t.Stored(ConfigTools::LastPatchFileName), R"({"node":{"x":9}})");
+         },
+         true},
+        {"the saved file is gone",
+         [](ConfigToolsTest& t) { fs::remove(t.Stored(ConfigTools::LastPatchFileName)); }, false},
+        {"no stored id",
+         [](ConfigToolsTest& t) { t.E().Prefs().SetString(ConfigTools::LastPatchIdKey, ""); },
+         false},
+        {"the id of another patch",
+         [](ConfigToolsTest& t) {
+             t.E().Prefs().SetString(ConfigTools::LastPatchIdKey, CryptographyUtility::MD5(PatchB));
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RestartAndReload();
+        E().Prefs().DeleteAll();
+        fs::remove(Stored(ConfigTools::LastPatchFileName));
+        fs::remove(Stored(ConfigTools::LastCounterPatchFileName));
+        ConfigTools::ResetConfigCache();
+        const auto node = Node();
+        ConfigTools::ApplyPatch(PatchA, true);
+        ASSERT_EQ(node->x, 1);
+        c.alter(*this);
+        node->x = 77;  // a local change that applying the patch again would overwrite
+        Log().Clear();
+        ConfigTools::ApplyPatch(PatchA, true);
+        EXPECT_EQ(Count(LogLevel::Info, "New patch is identical to currently applied one"),
+                  c.identical ? 1u : 0u);
+        EXPECT_EQ(node->x, c.identical ? 77 : 1);
+    }
 }
 
 TEST_F(ConfigToolsTest, ATemporaryPatchChangesTheLiveConfigurationOnly) {

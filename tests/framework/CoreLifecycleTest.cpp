@@ -114,6 +114,60 @@ TEST_F(CoreLifecycleTest, AsynchronousServicesFinishOnLaterFramesOneAtATime) {
     EXPECT_EQ(lines, expected);
 }
 
+TEST_F(CoreLifecycleTest, ARestartCountsServicesStillInitialisedAsStartedAtOnce) {
+    // The first start-up fails at the second service; the first stays initialised and is not
+    // started again (an asynchronous service asked to start twice would never call back).
+    TheJournal().behaviour[ClassName(0)] = {true, 1};
+    TheJournal().behaviour[ClassName(1)] = {false, 1};
+    Use(Chain([] { return Service<0, 0, AsyncTest>(); },
+              [] { return Service<1, 0, AsyncTest>(); }));
+    Start();
+    Frames(3);
+    ASSERT_EQ(result, std::optional<bool>(false));
+    ASSERT_TRUE(Core::GetService<ITest<0>>()->IsInitialized());
+
+    TheJournal().behaviour[ClassName(1)] = {true, 1};
+    Log().Clear();
+    Start();
+    Frames(3);
+    EXPECT_EQ(callbacks, 2);
+    EXPECT_EQ(result, std::optional<bool>(true));
+    EXPECT_TRUE(Core::IsInitialized());
+    EXPECT_EQ(TheJournal().Inits(),
+              (std::vector<std::string>{ClassName(0), ClassName(1), ClassName(1), ClassName(2)}));
+    EXPECT_EQ(Log().Count(Level::Warning), 0u);
+    EXPECT_FALSE(LogHas(Level::Info, "Will initialize service asynchronously: ITest0"));
+    EXPECT_TRUE(LogHas(Level::Info, "Initialize service of type 'tests.Service0'"));
+}
+
+TEST_F(CoreLifecycleTest, TheStartUpCallbackRunsAfterTheRegistrysNotification) {
+    // Listeners of the registry's notification have run when the caller's continuation runs,
+    // so a callback that stops the registry again is not followed by a stale "succeeded".
+    for (const bool succeed : {true, false}) {
+        SCOPED_TRACE(succeed);
+        Restart();
+        TheJournal() = Journal{};
+        TheJournal().behaviour[ClassName(0)] = {succeed, 2};
+        Use(Chain([] { return Service<0, 0, AsyncTest>(); }));
+        std::vector<std::string> order;
+        Core::InitializationSucceeded().Add([&] {
+            order.push_back(std::string("succeeded, initialized: ") +
+                            (Core::IsInitialized() ? "yes" : "no"));
+        });
+        Core::InitializationFailed().Add([&] { order.emplace_back("failed"); });
+        Core::Initialize([&](bool success) {
+            order.push_back(std::string("callback ") + (success ? "true" : "false"));
+        });
+        Frames(1);
+        EXPECT_TRUE(order.empty()) << "the first service has not called back yet";
+        Frames(2);
+        const std::vector<std::string> expected =
+            succeed ? std::vector<std::string>{"succeeded, initialized: yes", "callback true"}
+                    : std::vector<std::string>{"failed", "callback false"};
+        EXPECT_EQ(order, expected);
+    }
+}
+
 class AbstractTest : public ITest<0> {
   public:
     virtual void Unimplemented() = 0;

@@ -75,6 +75,47 @@ TEST_F(ExceptionsTest, WatchedPropertyFollowsPatchesUntilDeinitialized) {
     EXPECT_TRUE(Exceptions::ThrowExceptions());
 }
 
+TEST_F(ExceptionsTest, TheRegistrysWatchFollowsPatchesThatReplaceTheDiagnosticsSubTree) {
+    // Each step is a patch applied after the registry has started, and the flag it leaves.
+    struct Step {
+        const char* patch;
+        bool on;
+    };
+    struct Case {
+        const char* document;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        // The sub-tree is dropped and a new one takes its key.
+        {R"({"diagnostics":{"throwExceptions":true}})",
+         {{R"({"diagnostics":null})", true},
+          {R"({"diagnostics":{"throwExceptions":false}})", false},
+          {R"({"diagnostics":{"throwExceptions":true}})", true}}},
+        // No sub-tree at start; a patch brings one.
+        {R"({})", {{R"({"diagnostics":{"throwExceptions":false}})", false}}},
+        // A container in its place at start, then an object.
+        {R"({"diagnostics":[]})",
+         {{R"({"diagnostics":{"throwExceptions":"FALSE"}})", false},
+          {R"({"diagnostics":{"throwExceptions":"True"}})", true}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.document);
+        Restart();
+        ShipDocument(c.document);
+        tessary::Core::UseServiceTable(tessary::ServiceTable("empty"));
+        tessary::Core::Initialize();
+        ASSERT_TRUE(tessary::Core::IsInitialized());
+        for (const Step& step : c.steps) {
+            SCOPED_TRACE(step.patch);
+            tessary::ConfigTools::ApplyPatch(step.patch, false);
+            EXPECT_EQ(Exceptions::ThrowExceptions(), step.on);
+        }
+        Exceptions::Deinitialize();
+        tessary::ConfigTools::ApplyPatch(R"({"diagnostics":{"throwExceptions":"neither"}})", false);
+        EXPECT_EQ(Exceptions::ThrowExceptions(), c.steps.back().on);
+    }
+}
+
 TEST_F(ExceptionsTest, RegistryStartupAppliesTheDiagnosticsSettings) {
     struct Case {
         const char* document;

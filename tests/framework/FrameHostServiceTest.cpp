@@ -37,6 +37,8 @@ struct Journal {
 
 class FrameHostServiceTest : public testing_support::EngineFixture {
   protected:
+    // The name the service contract's warnings give the service: its class's full name.
+    static std::string ServiceName() { return FrameHostService::FullName; }
     void SetUp() override {
         EngineFixture::SetUp();
         ThreadUtility::SetMainThreadId();
@@ -62,6 +64,22 @@ class FrameHostServiceTest : public testing_support::EngineFixture {
 
     std::unique_ptr<FrameHostService> service;
 };
+
+TEST_F(FrameHostServiceTest, RefusesASecondStartAndAStopWhileStopped) {
+    const std::size_t objects = E().Objects().size();
+    service->Initialize();
+    EXPECT_EQ(E().Objects().size(), objects) << "no second host object";
+    EXPECT_EQ(Log().Count(engine::LogLevel::Warning), 1u);
+    EXPECT_TRUE(LogHas(
+        engine::LogLevel::Warning,
+        "Cannot initialize service of type '" + ServiceName() + "'. It's already initialized."));
+    service->Deinitialize();
+    EXPECT_FALSE(service->IsInitialized());
+    service->Deinitialize();
+    EXPECT_EQ(Log().Count(engine::LogLevel::Warning), 2u);
+    EXPECT_TRUE(LogHas(engine::LogLevel::Warning, "Cannot deinitialize service of type '" +
+                                                      ServiceName() + "'. It is not initialized."));
+}
 
 TEST_F(FrameHostServiceTest, MakingTheServiceRunsThePumpOnce) {
     service.reset();

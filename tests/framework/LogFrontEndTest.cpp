@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
+#include <semaphore>
 #include <thread>
 
 #include "framework/logging/ConsoleOutput.h"
@@ -301,6 +303,110 @@ TEST_F(LogFrontEndTest, OutputTypesResolveByFullNameModuleAndFormerNames) {
     Log::Info("through the former name");
     EXPECT_EQ(RecordingOutput::Take().size(), 1u);
     EXPECT_EQ(Log().Count(engine::LogLevel::Warning), 0u);
+}
+
+TEST_F(LogFrontEndTest, OutputTypesFollowTheClassNameRulesForArrayAndGenericForms) {
+    using tessary::LoggerOutputRegistry;
+    constexpr const char* Generic = "logtest.Wrapped`1[[logtest.Payload, logtest_module]]";
+    tessary::ReflectionUtility::RegisterType("logtest.Payload", "logtest_module");
+    tessary::ReflectionUtility::AddFormerTypeName("logtest.Payload", "logtest.OldPayload");
+    LoggerOutputRegistry::RegisterOutput(Generic, "logtest_module",
+                                         [] { return std::make_shared<RecordingOutput>(); });
+    struct Case {
+        const char* configured;
+        const char* resolved;  // null: no output type
+    };
+    const Case cases[] = {
+        {"logtest.Wrapped`1[[logtest.Payload, logtest_module]], logtest_module", Generic},
+        // A former name of the argument maps to the current one.
+        {"logtest.Wrapped`1[[logtest.OldPayload, old_module, Version=1.0.0.0]], logtest_module",
+         Generic},
+        // A generic name must name its module.
+        {Generic, nullptr},
+        {"logtest.Wrapped`1[[logtest.Unknown, logtest_module]], logtest_module", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.configured);
+        const auto resolved = LoggerOutputRegistry::ResolveOutputType(c.configured);
+        ASSERT_EQ(resolved.has_value(), c.resolved != nullptr);
+        if (resolved) {
+            EXPECT_EQ(*resolved, c.resolved);
+        }
+    }
+
+    // A configuration naming the generic output by its argument's former name writes to it; one
+    // that names no module gets the engine log output, with the warning, and nothing is raised.
+    auto former = std::make_shared<TestOutputConfig>();
+    former->outputType = cases[1].configured;
+    Log::AddConfig(former);
+    Log::Info("through the former argument name");
+    EXPECT_EQ(RecordingOutput::Take().size(), 1u);
+    Log::RemoveConfig(former);
+    auto noModule = std::make_shared<TestOutputConfig>();
+    noModule->outputType = Generic;
+    EXPECT_NO_THROW(Log::AddConfig(noModule));
+    EXPECT_TRUE(LogHas(engine::LogLevel::Warning,
+                       std::string("Unknown logger output type '") + Generic + "'"));
+}
+
+TEST_F(LogFrontEndTest, ReplacedConfigurationListsAreReleased) {
+    std::weak_ptr<TestOutputConfig> first;
+    for (int i = 0; i < 50; ++i) {
+        auto config = std::make_shared<TestOutputConfig>();
+        if (i == 0) first = config;
+        Log::AddConfig(config);
+        Log::Info("between changes");
+        Log::RemoveConfig(config);
+    }
+    EXPECT_TRUE(first.expired()) << "a removed configuration is kept by an old list";
+    EXPECT_EQ(Log::Instance().RetainedSnapshotCount(), 1u);
+}
+
+// Blocks inside each call until released, so that a call keeps running while lists change.
+class BlockingOutput : public tessary::ILoggerOutput {
+  public:
+    static constexpr const char* FullName = "logtest.BlockingOutput";
+    static inline std::binary_semaphore entered{0};
+    static inline std::binary_semaphore release{0};
+    void Log(std::string_view, tessary::Priority, tessary::Severity,
+             const engine::GameObject*) override {
+        Block();
+    }
+    void Log(std::string_view, tessary::Priority, tessary::Severity) override { Block(); }
+
+  private:
+    static void Block() {
+        entered.release();
+        release.acquire();
+    }
+};
+
+TEST_F(LogFrontEndTest, AListInUseOutlivesItsReplacementOnlyUntilTheCallEnds) {
+    tessary::LoggerOutputRegistry::RegisterOutput(BlockingOutput::FullName, "framework_tests", [] {
+        return std::make_shared<BlockingOutput>();
+    });
+    auto blocking = std::make_shared<TestOutputConfig>();
+    blocking->outputType = BlockingOutput::FullName;
+    const std::weak_ptr<TestOutputConfig> held = blocking;
+    Log::AddConfig(blocking);
+    std::thread writer([] { Log::Info("held while the lists change"); });
+    BlockingOutput::entered.acquire();
+
+    Log::RemoveConfig(blocking);
+    blocking.reset();
+    for (int i = 0; i < 20; ++i) {
+        auto other = std::make_shared<TestOutputConfig>();
+        Log::AddConfig(other);
+        Log::RemoveConfig(other);
+    }
+    EXPECT_FALSE(held.expired()) << "the running call's list was freed under it";
+    EXPECT_EQ(Log::Instance().RetainedSnapshotCount(), 2u) << "the current list and the held one";
+
+    BlockingOutput::release.release();
+    writer.join();
+    Log::SetAutogenerateCategories(!Log::AutogenerateCategories());  // the next change
+    EXPECT_TRUE(held.expired());
+    EXPECT_EQ(Log::Instance().RetainedSnapshotCount(), 1u);
 }
 
 TEST_F(LogFrontEndTest, LoggingFromThreadsWhileConfigurationsChange) {

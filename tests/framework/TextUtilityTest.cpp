@@ -1,8 +1,11 @@
 // Case conversion with culture rules, sentence and title case, and right-to-left detection.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
+#include <vector>
 
+#include "framework/services/Exceptions.h"
 #include "framework/util/TextUtility.h"
 #include "tests/support/EngineFixture.h"
 
@@ -125,30 +128,73 @@ TEST_F(TextUtilityTest, RightToLeftDetection) {
     EXPECT_TRUE(TextUtility::IsAnyCharacterRightToLeft("mixed שלום text"));
     EXPECT_TRUE(TextUtility::IsAnyCharacterRightToLeft("trailing א"));
     EXPECT_TRUE(TextUtility::IsAnyCharacterRightToLeft("عربى"));
-
-    // Positions count UTF-16 units: 'a' 0, the emoji 1-2, alef 3.
-    const std::string text = "a😀א";
-    EXPECT_FALSE(TextUtility::IsCharacterRAndAlCat(text, 0));
-    EXPECT_FALSE(TextUtility::IsCharacterRAndAlCat(text, 1));
-    EXPECT_THROW((void)TextUtility::IsCharacterRAndAlCat(text, 2), std::invalid_argument);
-    EXPECT_TRUE(TextUtility::IsCharacterRAndAlCat(text, 3));
-    EXPECT_THROW((void)TextUtility::IsCharacterRAndAlCat(text, 4), std::out_of_range);
-    EXPECT_FALSE(TextUtility::IsCharacterRAndAlCat("", 0));
+    // U+10800 is two 16-bit units, neither of them right-to-left by itself: the pair counts.
+    EXPECT_TRUE(TextUtility::IsAnyCharacterRightToLeft("syllable \U00010800"));
+    EXPECT_FALSE(TextUtility::IsAnyCharacterRightToLeft("past the table \U00010C00"));
 }
 
-TEST_F(TextUtilityTest, UndecodableTextIsReportedAndAnswersFalse) {
-    EXPECT_FALSE(
-        TextUtility::IsAnyCharacterRightToLeft("a\xFF"
-                                               "b"));
+TEST_F(TextUtilityTest, PositionsCountSixteenBitUnits) {
+    struct Case {
+        const char* text;
+        std::size_t position;
+        const char* outcome;  // "true", "false", "invalid" (a lone half of a pair), "range"
+    };
+    // 'a' is unit 0, the emoji units 1-2, alef unit 3; then U+10800 (units 4-5) and 'b' (6).
+    const char* text = "a😀א\U00010800b";
+    const Case cases[] = {
+        {text, 0, "false"}, {text, 1, "false"}, {text, 2, "invalid"},
+        {text, 3, "true"},  {text, 4, "true"},  {text, 5, "invalid"},
+        {text, 6, "false"}, {text, 7, "range"}, {"", 0, "false"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.text << " at " << c.position);
+        const std::string outcome = c.outcome;
+        if (outcome == "invalid") {
+            EXPECT_THROW((void)TextUtility::IsCharacterRAndAlCat(c.text, c.position),
+                         std::invalid_argument);
+        } else if (outcome == "range") {
+            EXPECT_THROW((void)TextUtility::IsCharacterRAndAlCat(c.text, c.position),
+                         std::out_of_range);
+        } else {
+            EXPECT_EQ(TextUtility::IsCharacterRAndAlCat(c.text, c.position), outcome == "true");
+        }
+    }
+}
+
+// The report for a text that cannot be inspected: the original text and its 16-bit units.
+constexpr const char* UndecodableReport =
+    "Exception in Right-To-Left text validation.\n"
+    "Original string:\na\xF0\x9F\x98\x80\xEF\xBF\xBD"
+    "b\nHex string dump:\n61 D83D DE00 FFFD 62\nInner exception:\n";
+constexpr const char* UndecodableText =
+    "a😀\xFF"
+    "b";
+
+TEST_F(TextUtilityTest, UndecodableTextIsLoggedAndAnswersFalseWhileTheRaiseIsOff) {
+    std::vector<std::string> notRaised;
+    const auto token = tessary::Exceptions::WouldThrow().Add(
+        [&](const std::exception& e) { notRaised.emplace_back(e.what()); });
+    ASSERT_FALSE(tessary::Exceptions::ThrowExceptions());
+    EXPECT_FALSE(TextUtility::IsAnyCharacterRightToLeft(UndecodableText));
+    tessary::Exceptions::WouldThrow().Remove(token);
+
+    ASSERT_EQ(notRaised.size(), 1u);
+    EXPECT_EQ(notRaised[0].rfind(UndecodableReport, 0), 0u) << notRaised[0];
     ASSERT_EQ(Log().Count(engine::LogLevel::Error), 1u);
-    const std::string message = Log().Entries().back().message;
-    EXPECT_EQ(
-        message.rfind("Exception has not been thrown! Exception in Right-To-Left text validation.\n"
-                      "Original string:\na\xEF\xBF\xBD"
-                      "b\nHex string dump:\n61 FFFD 62\nInner exception:\n",
-                      0),
-        0u)
-        << message;
+    const std::string logged = Log().Entries().back().message;
+    EXPECT_EQ(logged, std::string("Exception has not been thrown! ") + notRaised[0]);
+}
+
+TEST_F(TextUtilityTest, UndecodableTextRaisesWhenThrowExceptionsIsOn) {
+    tessary::Exceptions::Initialize(nullptr);  // no diagnostics settings: on
+    ASSERT_TRUE(tessary::Exceptions::ThrowExceptions());
+    try {
+        (void)TextUtility::IsAnyCharacterRightToLeft(UndecodableText);
+        ADD_FAILURE() << "nothing was raised";
+    } catch (const std::runtime_error& error) {
+        EXPECT_EQ(std::string(error.what()).rfind(UndecodableReport, 0), 0u) << error.what();
+    }
+    EXPECT_EQ(Log().Count(engine::LogLevel::Error), 0u);
 }
 
 }  // namespace

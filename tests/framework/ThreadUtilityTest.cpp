@@ -1,10 +1,11 @@
 // The main-thread dispatcher: callbacks queued from other threads run once, on the main thread,
-// at the next pump, in queueing order per thread; the warning before the first pump; the pump's
-// failure rule; the queue's node pools under threads that come and go.
+// at the next pump, in an order that agrees with happens-before across threads; the warning before
+// the first pump; the pump's failure rule; the queue's node pools under threads that come and go.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <memory>
+#include <semaphore>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -152,6 +153,54 @@ TEST_F(ThreadUtilityTest, ThreadsThatComeAndGoKeepTheirOrderAcrossReusedPools) {
     }
     ThreadUtility::InvokeAwaitingCallbacks();
     ExpectOncePerProducerInOrder(ran, Rounds * PerRound, Each);
+}
+
+TEST_F(ThreadUtilityTest, CallbacksOfSynchronisedThreadsRunInHappensBeforeOrder) {
+    // A queues a1, then B (signalled by A) queues b1, then A (signalled by B) queues a2: both
+    // threads are alive throughout, so grouping by thread would run a1, a2, b1.
+    std::vector<std::string> ran;
+    std::binary_semaphore toB{0};
+    std::binary_semaphore toA{0};
+    std::thread a([&] {
+        ThreadUtility::ExecuteOnMainThread([&] { ran.emplace_back("a1"); });
+        toB.release();
+        toA.acquire();
+        ThreadUtility::ExecuteOnMainThread([&] { ran.emplace_back("a2"); });
+    });
+    std::thread b([&] {
+        toB.acquire();
+        ThreadUtility::ExecuteOnMainThread([&] { ran.emplace_back("b1"); });
+        toA.release();
+    });
+    a.join();
+    b.join();
+    ThreadUtility::InvokeAwaitingCallbacks();
+    EXPECT_EQ(ran, (std::vector<std::string>{"a1", "b1", "a2"}));
+}
+
+TEST_F(ThreadUtilityTest, ABatonPassedAmongThreadsKeepsItsOrderWhilePumping) {
+    // Each thread queues only while it holds the baton and then hands it to the next thread;
+    // the pump runs meanwhile. Every queueing happens-before the next, so the pump must run
+    // them in exactly the baton's order, whichever batches they fall into.
+    constexpr int Threads = 4;
+    constexpr int Turns = 4000;
+    std::vector<int> ran;
+    ran.reserve(Turns);
+    std::atomic<int> baton{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < Threads; ++t)
+        threads.emplace_back([&, t] {
+            for (int turn = t; turn < Turns; turn += Threads) {
+                while (baton.load(std::memory_order_acquire) != turn) std::this_thread::yield();
+                ThreadUtility::ExecuteOnMainThread([&ran, turn] { ran.push_back(turn); });
+                baton.store(turn + 1, std::memory_order_release);
+            }
+        });
+    while (baton.load(std::memory_order_acquire) < Turns) ThreadUtility::InvokeAwaitingCallbacks();
+    for (auto& t : threads) t.join();
+    ThreadUtility::InvokeAwaitingCallbacks();
+    ASSERT_EQ(ran.size(), static_cast<std::size_t>(Turns));
+    for (int i = 0; i < Turns; ++i) ASSERT_EQ(ran[static_cast<std::size_t>(i)], i);
 }
 
 TEST_F(ThreadUtilityTest, CallbackQueuedDuringABatchWaitsForTheNextPump) {

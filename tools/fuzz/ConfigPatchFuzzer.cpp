@@ -1,9 +1,12 @@
 // Fuzzes the configuration store: a shipped document, two patches (each permanent or not), an
 // optional restart and damaged stored files in between. Checks that nothing escapes as an
 // exception, that live nodes equal a fresh read of their patched data (or their defaults), that
-// the tree writes and reads back unchanged, and that the saved patch state stays consistent.
+// the tree writes and reads back unchanged, that the saved patch state stays consistent, and
+// that while every patch since the last start was permanent (and nothing was damaged), the live
+// configuration equals what a fresh start builds from the stored state.
 //
-// Input: one flag byte, then document, patch 1, patch 2 and damage bytes separated by 0x01.
+// Input: one flag byte, then document, patch 1, patch 2 and damage bytes separated by 0x01, then
+// optionally more patches (0x01 before each), applied permanently after the last restart.
 // Flags: bit 0 patch 1 permanent, bit 1 patch 2 permanent, bit 2 restart between the patches,
 // bits 3-4 which stored file the damage bytes replace (none, patch, counter-patch, both).
 #include <unistd.h>
@@ -24,6 +27,7 @@
 #include "framework/config/LoggerConfiguratorConfigNode.h"
 #include "framework/util/Application.h"
 #include "framework/util/CryptographyUtility.h"
+#include "tests/support/ConfigurationEquivalence.h"
 
 namespace {
 
@@ -180,7 +184,29 @@ void Check(Config& config, const Nodes& nodes, const World& world, bool counterR
             Fail("a half-saved file was left");
 }
 
+// A fresh start from the stored state builds the same tree as the live one. Only meaningful for a
+// shipped document that loads: otherwise the saved patch is never applied at a start.
+void CheckFreshStart(const Config& live, std::string_view shipped) {
+    const std::shared_ptr<Config> fresh =
+        ConfigTools::LoadConfig(std::optional<std::string_view>(shipped));
+    if (testing_support::FirstDifference(live.Tree(), fresh->Tree()))
+        Fail("the live configuration differs from a fresh start");
+}
+
+bool Loads(std::string_view document) {
+    if (document.empty()) return false;
+    try {
+        static_cast<void>(PropertyTree::Parse(document));
+        return true;
+    } catch (const JsonParseError&) {
+        return false;
+    }
+}
+
 }  // namespace
+
+// Patches after the damage bytes, at most.
+constexpr std::size_t MorePatches = 4;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static World world;
@@ -189,7 +215,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::string_view> parts;
     const std::string_view rest(reinterpret_cast<const char*>(data + 1), size - 1);
     std::size_t start = 0;
-    while (parts.size() < 3) {
+    while (parts.size() < 3 + MorePatches) {
         const auto split = rest.find('\x01', start);
         if (split == std::string_view::npos) break;
         parts.push_back(rest.substr(start, split - start));
@@ -211,8 +237,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Nodes nodes = Take(*config);
     Check(*config, nodes, world);
 
+    const bool shippedLoads = Loads(parts[0]);
+    if (shippedLoads) CheckFreshStart(*config, parts[0]);
+
     ConfigTools::ApplyPatch(parts[1], (flags & 1) != 0);
     Check(*config, nodes, world);
+    // Temporary changes live until the next start.
+    bool onlyPermanent = (flags & 1) != 0;
+    if (shippedLoads && onlyPermanent) CheckFreshStart(*config, parts[0]);
 
     const int damage = (flags >> 3) & 3;
     if (damage & 1) WriteFile(world.data / ConfigTools::LastPatchFileName, parts[3]);
@@ -221,12 +253,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         ConfigTools::ResetConfigCache();
         config = Load();
         nodes = Take(*config);
+        onlyPermanent = true;
         if (damage == 0) Check(*config, nodes, world);
+        if (damage == 0 && shippedLoads) CheckFreshStart(*config, parts[0]);
     }
 
     ConfigTools::ApplyPatch(parts[2], (flags & 2) != 0);
+    onlyPermanent = onlyPermanent && (flags & 2) != 0;
     if (damage == 0) {
         Check(*config, nodes, world);
+        if (shippedLoads && onlyPermanent) CheckFreshStart(*config, parts[0]);
     } else {
         // Damaged files may leave an id without its patch only until the next load repairs it.
         CheckNode(*config, nodes.fuzz, "fuzz");
@@ -238,5 +274,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     config = Load();
     nodes = Take(*config);
     Check(*config, nodes, world, damage == 0);
+    if (shippedLoads) CheckFreshStart(*config, parts[0]);
+
+    // A longer chain of permanent patches: each undoes the one before.
+    for (std::size_t i = 4; i < parts.size(); ++i) {
+        ConfigTools::ApplyPatch(parts[i], true);
+        if (damage != 0) continue;
+        Check(*config, nodes, world);
+        if (shippedLoads) CheckFreshStart(*config, parts[0]);
+    }
     return 0;
 }
