@@ -325,10 +325,9 @@ void Finish(CoreState& state, bool success) {
             plugins->ReportEvent(Core::ConfigHashMismatchEvent);
     const Core::InitializeCallback callback = std::move(state.initializeCallback);
     state.initializeCallback = nullptr;
-    // The notification first: its listeners have set themselves up before the caller goes on,
-    // and a callback that stops the registry again is not followed by a stale notification.
-    (success ? state.initializationSucceeded : state.initializationFailed).Raise();
+    // The caller's callback first, then the registry's notification.
     if (callback) callback(success);
+    (success ? state.initializationSucceeded : state.initializationFailed).Raise();
 }
 
 // A failure that reaches the caller leaves the registry neither initialised nor initialising.

@@ -140,9 +140,9 @@ TEST_F(CoreLifecycleTest, ARestartCountsServicesStillInitialisedAsStartedAtOnce)
     EXPECT_TRUE(LogHas(Level::Info, "Initialize service of type 'tests.Service0'"));
 }
 
-TEST_F(CoreLifecycleTest, TheStartUpCallbackRunsAfterTheRegistrysNotification) {
-    // Listeners of the registry's notification have run when the caller's continuation runs,
-    // so a callback that stops the registry again is not followed by a stale "succeeded".
+TEST_F(CoreLifecycleTest, TheStartUpCallbackRunsBeforeTheRegistrysNotification) {
+    // Both only once every service has finished; the caller's callback first, with the registry
+    // already marked initialised.
     for (const bool succeed : {true, false}) {
         SCOPED_TRACE(succeed);
         Restart();
@@ -156,14 +156,16 @@ TEST_F(CoreLifecycleTest, TheStartUpCallbackRunsAfterTheRegistrysNotification) {
         });
         Core::InitializationFailed().Add([&] { order.emplace_back("failed"); });
         Core::Initialize([&](bool success) {
-            order.push_back(std::string("callback ") + (success ? "true" : "false"));
+            order.push_back(std::string("callback ") + (success ? "true" : "false") +
+                            ", initialized: " + (Core::IsInitialized() ? "yes" : "no"));
         });
         Frames(1);
         EXPECT_TRUE(order.empty()) << "the first service has not called back yet";
         Frames(2);
         const std::vector<std::string> expected =
-            succeed ? std::vector<std::string>{"succeeded, initialized: yes", "callback true"}
-                    : std::vector<std::string>{"failed", "callback false"};
+            succeed ? std::vector<std::string>{"callback true, initialized: yes",
+                                               "succeeded, initialized: yes"}
+                    : std::vector<std::string>{"callback false, initialized: no", "failed"};
         EXPECT_EQ(order, expected);
     }
 }
