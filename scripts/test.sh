@@ -21,4 +21,4 @@ run_preset() {
 run_preset default
 run_preset asan
 # Only the suites labelled "threads" run under ThreadSanitizer.
-run_preset tsan engine_tests framework_tests web_tests
+run_preset tsan threads_tests

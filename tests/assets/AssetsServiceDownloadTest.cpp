@@ -58,8 +58,8 @@ std::string Document(std::string_view extraResources = "") {
     return R"({"CoreAssets":{"timeout": 600, "serverConfig": {"url": ")" +
            Servers::Faults().Url("/") + R"("}, "resources": [
       {"identifier": "data", "variants": [
-        {"identifier": "a", "serverRelativePath": "file/70000"},
-        {"identifier": "b", "serverRelativePath": "file/80000"}]},
+        {"identifier": "a", "serverRelativePath": "trickle/6000?chunk=500&every=20"},
+        {"identifier": "b", "serverRelativePath": "trickle/7000?chunk=500&every=20"}]},
       {"identifier": "slow", "defaultVariant": {"serverRelativePath": "trickle/20000?chunk=500&every=20"}},
       {"identifier": "missing", "defaultVariant": {"serverRelativePath": "status/404"}},
       {"identifier": "broken", "defaultVariant": {"serverRelativePath": "status/500"}},
@@ -276,8 +276,8 @@ TEST_F(AssetsServiceDownloadTest, PatchingCoreAssetsWhileItsVariantsDownload) {
     tessary::ConfigTools::ApplyPatch(
         R"({"CoreAssets":{"timeout": 5000, "resources": [
           {"identifier": "data", "variants": [
-            {"identifier": "a", "serverRelativePath": "file/70000"},
-            {"identifier": "b", "serverRelativePath": "file/80000"},
+            {"identifier": "a", "serverRelativePath": "trickle/6000?chunk=500&every=20"},
+            {"identifier": "b", "serverRelativePath": "trickle/7000?chunk=500&every=20"},
             {"identifier": "c", "serverRelativePath": "file/100"}]},
           {"identifier": "slow", "defaultVariant": {"serverRelativePath": "trickle/20000?chunk=500&every=20"}}]}})",
         false);
@@ -291,8 +291,8 @@ TEST_F(AssetsServiceDownloadTest, PatchingCoreAssetsWhileItsVariantsDownload) {
 
     tessary::ConfigTools::ApplyPatch(
         R"({"CoreAssets":{"resources": [{"identifier": "data", "variants": [
-            {"identifier": "a", "serverRelativePath": "file/70000"},
-            {"identifier": "b", "serverRelativePath": "file/80000"}]}]}})",
+            {"identifier": "a", "serverRelativePath": "trickle/6000?chunk=500&every=20"},
+            {"identifier": "b", "serverRelativePath": "trickle/7000?chunk=500&every=20"}]}]}})",
         false);
     EXPECT_EQ(node->resources.size(), 1u);
 
