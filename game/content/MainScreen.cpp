@@ -513,6 +513,10 @@ void BuildMainScreen(engine::Engine& engine) {
     progress.nextLevelText = &nextLevel;
     progress.nextLevelRequirementDescription = &requirement;
 
+    // What covers the stage, for the orbit rig's framing.
+    for (const char* name : {"TopBar", "InfoPanel", "InfoToggle", "Tabs", "Panels", "MergeMenu"})
+        rig.uiCover.emplace_back(ui.Find(name)->GetComponent<engine::RectTransform>());
+
     roots.ActivateAll();
 }
 

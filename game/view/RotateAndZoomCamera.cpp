@@ -9,6 +9,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "game/view/PointerOverUi.h"
+#include "game/view/ScreenFraming.h"
 
 namespace zoofold {
 
@@ -32,7 +33,9 @@ glm::quat Nlerp(glm::quat from, glm::quat to, float t) {
 
 }  // namespace
 
-void RotateAndZoomCamera::OnCreate() { Subscribe(); }
+void RotateAndZoomCamera::OnCreate() {
+    Subscribe();
+}
 
 void RotateAndZoomCamera::Subscribe() {
     if (subscribed_) return;
@@ -54,6 +57,7 @@ void RotateAndZoomCamera::OnStandardChanged(Animal* /*animal*/) {
     AnimalModelViewer* viewer = standardViewer.Get();
     if (viewer && viewer->currentAnimal)
         if (engine::GameObject* model = viewer->currentAnimalModel.Get()) lookTarget = model;
+    MeasureModels();
 }
 
 void RotateAndZoomCamera::OnMergeChanged(Animal* animal) {
@@ -63,6 +67,7 @@ void RotateAndZoomCamera::OnMergeChanged(Animal* animal) {
         AnimalModelViewer* viewer = standardViewer.Get();
         lookTarget = viewer ? viewer->currentAnimalModel.Get() : nullptr;
         if (auto* marker = tempTransform.Get()) marker->SetActive(false);
+        MeasureModels();
         return;
     }
     userControls = false;
@@ -73,21 +78,54 @@ void RotateAndZoomCamera::OnMergeChanged(Animal* animal) {
         engine::GameObject* modelA = a ? a->currentAnimalModel.Get() : nullptr;
         engine::GameObject* modelB = b ? b->currentAnimalModel.Get() : nullptr;
         if (modelA && modelB)
-            marker->GetTransform().SetPosition((modelA->GetTransform().Position() +
-                                                modelB->GetTransform().Position()) * 0.5f);
+            marker->GetTransform().SetPosition(
+                (modelA->GetTransform().Position() + modelB->GetTransform().Position()) * 0.5f);
         marker->SetActive(true);
     }
     distance = PreviewDistance;
     YRotation = PreviewYRotation;
     lookTarget = marker;
     lookOffset = PreviewLookOffset;
+    MeasureModels();
+}
+
+void RotateAndZoomCamera::MeasureModels() {
+    framed_ = false;
+    engine::GameObject* target = lookTarget.Get();
+    if (uiCover.empty() || !target) return;
+    // The shown animal, and the preview with it while the pair is framed.
+    std::vector<AnimalModelViewer*> viewers{standardViewer.Get()};
+    if (target == tempTransform.Get()) viewers.push_back(mergeViewer.Get());
+    std::optional<WorldBounds> bounds;
+    for (AnimalModelViewer* v : viewers) {
+        engine::GameObject* model = v ? v->currentAnimalModel.Get() : nullptr;
+        if (!model) continue;
+        if (auto b = ModelBounds(GetEngine(), *model)) {
+            if (!bounds)
+                bounds = b;
+            else
+                bounds->Add(*b);
+        }
+    }
+    if (!bounds) return;
+    framed_ = true;
+    frameOffset_ = bounds->Center() - target->GetTransform().Position();
+    frameRadius_ = bounds->Radius();
+    framedIn_ = {};  // the distance follows on the next frame
+}
+
+engine::Rect RotateAndZoomCamera::FreeRect() const {
+    const engine::Camera* camera = cam.Get();
+    const glm::vec2 size = camera ? glm::vec2(camera->TargetSize()) : glm::vec2(0.0f);
+    return LargestFreeRect({0, 0, size.x, size.y}, ActiveScreenRects(uiCover));
 }
 
 void RotateAndZoomCamera::OnStart() {
     Subscribe();
     if (auto* icon = rotationIconRenderer.Get()) {
         spriteColour = icon->color;
-        if (auto* clips = icon->Owner().GetComponent<engine::Animator>()) clips->Play("RotateYAxis");
+        if (auto* clips = icon->Owner().GetComponent<engine::Animator>())
+            clips->Play("RotateYAxis");
     }
     YRotation = HeadingOf(GetTransform().localRotation);
 }
@@ -116,8 +154,7 @@ void RotateAndZoomCamera::OnUpdate() {
     // Keep the rig's tilt and roll, replace its heading.
     engine::Transform& rig = GetTransform();
     const glm::quat current = rig.localRotation;
-    const glm::quat tiltRoll =
-        glm::angleAxis(glm::radians(-HeadingOf(current)), Up) * current;
+    const glm::quat tiltRoll = glm::angleAxis(glm::radians(-HeadingOf(current)), Up) * current;
     const glm::quat wanted = glm::angleAxis(glm::radians(YRotation), Up) * tiltRoll;
     rig.localRotation = Nlerp(current, wanted, dt * 3.0f);
 
@@ -143,7 +180,20 @@ void RotateAndZoomCamera::OnUpdate() {
     engine::Transform& camTransform = camera->GetTransform();
     camTransform.localPosition += (direction * distance - camTransform.localPosition) * follow;
 
-    const glm::vec3 goal = target->GetTransform().Position() + Up * lookOffset;
+    glm::vec3 goal = target->GetTransform().Position() + Up * lookOffset;
+    if (framed_) {
+        // Keep the models' centre on the ray through the free rectangle's centre: the look
+        // point sits that far off the centre, at the centre's distance.
+        const engine::Rect free = FreeRect();
+        const Framing framing = FrameSphere(*camera, free, frameRadius_);
+        if (!(free == framedIn_)) {
+            framedIn_ = free;
+            distance = std::clamp(framing.distance, minDistance, maxDistance);
+        }
+        const glm::vec3 centre = target->GetTransform().Position() + frameOffset_;
+        const float depth = glm::length(centre - camTransform.Position());
+        goal = centre + (camTransform.Forward() - framing.direction) * depth;
+    }
     lookTargetPosition += (goal - lookTargetPosition) * follow;
     camTransform.LookAt(lookTargetPosition);
 }
