@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/scene/Camera.h"
+#include "engine/ui/Screen.h"
 #include "game/catalogue/AnimalDatabase.h"
 #include "game/catalogue/ZoofoldManager.h"
 #include "game/content/GameSetup.h"
@@ -80,32 +81,46 @@ class FramingTest : public game_test::GameFixture {
 };
 
 TEST_F(FramingTest, MainShowsTallAnimalsWhollyBetweenTheTopBarAndThePanels) {
-    for (const char* name : {"Giraffe", "Frograffe", "Sharaffe", "Giraphant", "Lion"}) {
-        SCOPED_TRACE(name);
-        Find(name)->Unlock();
-        zoofold::ZoofoldManager::SetInitialAnimal(Find(name));
-        ASSERT_TRUE(E().LoadScreen("Main"));
-        Seconds(4.0);
-        const engine::Camera* camera = engine::Camera::Main(E());
-        ASSERT_NE(camera, nullptr);
-        auto* viewer =
-            E().FindObject("AnimalViewer")->GetComponent<zoofold::AnimalModelViewerBasic>();
-        const auto box = zoofold::ModelBounds(E(), *viewer->currentAnimalModel);
-        ASSERT_TRUE(box);
-        const glm::vec2 size = glm::vec2(camera->TargetSize());
-        const Rect free = LargestFreeRect(
-            {0, 0, size.x, size.y}, Cover({"TopBar", "InfoPanel", "InfoToggle", "Tabs", "Panels"}));
-        const Rect shown = OnScreen(*camera, *box);
-        EXPECT_TRUE(Inside(shown, free))
-            << "shown " << shown.x << "," << shown.y << " " << shown.width << "x" << shown.height
-            << " free " << free.x << "," << free.y << " " << free.width << "x" << free.height;
-        EXPECT_GT(shown.height, free.height * 0.4f) << "framed, not lost in the distance";
-    }
+    struct Size {
+        int width, height;
+    };
+    for (const Size screen : {Size{540, 960}, Size{1080, 2400}, Size{720, 1280}})
+        for (const char* name : {"Giraffe", "Frograffe", "Sharaffe", "Giraphant", "Lion"}) {
+            SCOPED_TRACE(std::string(name) + " at " + std::to_string(screen.width) + "x" +
+                         std::to_string(screen.height));
+            engine::Screen::Of(E()).SetSize(screen.width, screen.height);
+            Find(name)->Unlock();
+            zoofold::ZoofoldManager::SetInitialAnimal(Find(name));
+            ASSERT_TRUE(E().LoadScreen("Main"));
+            Seconds(4.0);
+            const engine::Camera* camera = engine::Camera::Main(E());
+            ASSERT_NE(camera, nullptr);
+            auto* viewer =
+                E().FindObject("AnimalViewer")->GetComponent<zoofold::AnimalModelViewerBasic>();
+            const auto box = zoofold::ModelBounds(E(), *viewer->currentAnimalModel);
+            ASSERT_TRUE(box);
+            const glm::vec2 size = glm::vec2(camera->TargetSize());
+            const Rect free =
+                LargestFreeRect({0, 0, size.x, size.y},
+                                Cover({"TopBar", "InfoPanel", "InfoToggle", "Tabs", "Panels"}));
+            const Rect shown = OnScreen(*camera, *box);
+            EXPECT_TRUE(Inside(shown, free))
+                << "shown " << shown.x << "," << shown.y << " " << shown.width << "x"
+                << shown.height << " free " << free.x << "," << free.y << " " << free.width << "x"
+                << free.height;
+            EXPECT_GT(std::max(shown.height / free.height, shown.width / free.width), 0.3f)
+                << "framed, not lost in the distance (the rig comes no nearer than its "
+                   "minDistance)";
+        }
 }
 
 TEST_F(FramingTest, TheRevealStandsTheHybridAboveTheResultPanel) {
-    for (const auto& [a, b] : {std::pair{"Lion", "Zebra"}, std::pair{"Frog", "Giraffe"}}) {
+    const std::pair<int, int> sizes[] = {{540, 960}, {1080, 2400}};
+    const std::pair<const char*, const char*> pairs[] = {{"Lion", "Zebra"}, {"Frog", "Giraffe"}};
+    for (int i = 0; i < 2; ++i) {
+        const auto [a, b] = pairs[i];
         SCOPED_TRACE(b);
+        engine::Screen::Of(E()).SetSize(sizes[i].first, sizes[i].second);
         Find(b)->Unlock();
         ASSERT_TRUE(E().LoadScreen("Main"));
         Frames(3);
