@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 #include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -112,10 +113,16 @@ void RotateAndZoomCamera::MeasureModels() {
     framedIn_ = {};  // the distance follows on the next frame
 }
 
-engine::Rect RotateAndZoomCamera::FreeRect() const {
+engine::Rect RotateAndZoomCamera::FreeRect() {
     const engine::Camera* camera = cam.Get();
     const glm::vec2 size = camera ? glm::vec2(camera->TargetSize()) : glm::vec2(0.0f);
-    return LargestFreeRect({0, 0, size.x, size.y}, ActiveScreenRects(uiCover));
+    std::vector<engine::Rect> cover = ActiveScreenRects(uiCover);
+    cover.push_back({0, 0, size.x, size.y});  // the screen, last: a new size is a new key
+    if (cover != coverSeen_) {
+        freeSeen_ = LargestFreeRect(cover.back(), std::span(cover).first(cover.size() - 1));
+        coverSeen_ = std::move(cover);
+    }
+    return freeSeen_;
 }
 
 void RotateAndZoomCamera::OnStart() {

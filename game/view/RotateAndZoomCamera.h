@@ -73,7 +73,9 @@ class RotateAndZoomCamera : public engine::Component {
     [[nodiscard]] bool Interacting() const;
     // Measures the shown models for framing; nothing to frame without UI cover or a model.
     void MeasureModels();
-    [[nodiscard]] engine::Rect FreeRect() const;
+    // The largest part of the screen the cover leaves free, worked out again only when the
+    // cover or the screen changes.
+    [[nodiscard]] engine::Rect FreeRect();
 
     bool subscribed_ = false;
     engine::CallbackToken standardToken_;
@@ -82,6 +84,8 @@ class RotateAndZoomCamera : public engine::Component {
     glm::vec3 frameOffset_{0.0f};  // from the look target to the models' centre
     float frameRadius_ = 0.0f;
     engine::Rect framedIn_;  // the free rectangle the distance was chosen for
+    std::vector<engine::Rect> coverSeen_;
+    engine::Rect freeSeen_;
 };
 
 }  // namespace zoofold
