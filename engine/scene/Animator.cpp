@@ -36,6 +36,7 @@ void Animator::Play(std::string_view name) {
     requested_ = std::string(name);
     for (const auto& c : clips_)
         if (c->name == name) {
+            RestorePose();
             current_ = c;
             time_ = 0.0f;
             playing_ = true;
@@ -103,6 +104,7 @@ void Animator::Sample() {
     for (const auto& track : current_->tracks) {
         GameObject* part = track.path.empty() ? &Owner() : Owner().Find(track.path);
         if (!part) continue;
+        RememberRest(*part, track.property);
         Transform& t = part->GetTransform();
         const glm::vec3 v = track.Sample(time_);
         switch (track.property) {
@@ -114,6 +116,36 @@ void Animator::Sample() {
                 break;
             case TransformProperty::LocalScale:
                 t.localScale = v;
+                break;
+        }
+    }
+}
+
+void Animator::RememberRest(GameObject& part, TransformProperty property) {
+    for (const RestValue& r : rest_)
+        if (r.property == property && r.part.Get() == &part) return;
+    const Transform& t = part.GetTransform();
+    RestValue r{Handle<GameObject>(&part), property};
+    if (property == TransformProperty::LocalPosition) r.vector = t.localPosition;
+    if (property == TransformProperty::LocalScale) r.vector = t.localScale;
+    r.rotation = t.localRotation;
+    rest_.push_back(r);
+}
+
+void Animator::RestorePose() {
+    for (const RestValue& r : rest_) {
+        GameObject* part = r.part.Get();
+        if (!part) continue;
+        Transform& t = part->GetTransform();
+        switch (r.property) {
+            case TransformProperty::LocalPosition:
+                t.localPosition = r.vector;
+                break;
+            case TransformProperty::LocalEulerAngles:
+                t.localRotation = r.rotation;
+                break;
+            case TransformProperty::LocalScale:
+                t.localScale = r.vector;
                 break;
         }
     }

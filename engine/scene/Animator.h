@@ -3,6 +3,8 @@
 // its tracks to the model's parts, sends the clip's events to the object's receivers, and runs
 // an inverse-kinematics pass in which handlers set goals that pull bones to targets. It runs
 // after the frame's updates and before the other late updates, so those see the posed model.
+// Starting a clip first returns every property any clip has written to its rest pose, so a clip
+// that leaves a part alone does not inherit the previous clip's pose of it.
 #include <array>
 #include <memory>
 #include <string>
@@ -54,8 +56,8 @@ class Animator : public Component {
     // The first clip named `name`, or null.
     [[nodiscard]] const AnimationClip* FindClip(std::string_view name) const;
 
-    // Starts `name` from its beginning; an unknown name logs a warning and keeps the current
-    // clip. Either way the request is remembered.
+    // Starts `name` from its beginning, from the rest pose; an unknown name logs a warning and
+    // keeps the current clip. Either way the request is remembered.
     void Play(std::string_view name);
     [[nodiscard]] const std::string& LastRequested() const noexcept { return requested_; }
     [[nodiscard]] const AnimationClip* CurrentClip() const noexcept { return current_.get(); }
@@ -89,7 +91,16 @@ class Animator : public Component {
         glm::vec3 position{0.0f};
         glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
     };
+    // A property as it was before any clip wrote to it.
+    struct RestValue {
+        Handle<GameObject> part;
+        TransformProperty property;
+        glm::vec3 vector{0.0f};
+        glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+    };
     void Sample();
+    void RememberRest(GameObject& part, TransformProperty property);
+    void RestorePose();
     void FireEvents(float from, float to, bool includeFrom);
     void RunIK();
     [[nodiscard]] Goal& GoalOf(AvatarIKGoal goal) { return goals_[static_cast<std::size_t>(goal)]; }
@@ -100,6 +111,7 @@ class Animator : public Component {
     std::vector<std::shared_ptr<const AnimationClip>> clips_;
     std::shared_ptr<const AnimationClip> current_;
     std::string requested_;
+    std::vector<RestValue> rest_;
     float time_ = 0.0f;
     bool playing_ = false;
     bool freshStart_ = false;  // events at time 0 are due on the first advance

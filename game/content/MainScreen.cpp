@@ -17,6 +17,7 @@
 #include "game/ui/AnimalDataViewer.h"
 #include "game/ui/AnimalSelectorButtonManager.h"
 #include "game/ui/AnimationButtonManager.h"
+#include "game/ui/BackKey.h"
 #include "game/ui/GridLayoutGroupSizer.h"
 #include "game/ui/MenuShowHide.h"
 #include "game/ui/PrivacyPolicyViewer.h"
@@ -218,6 +219,10 @@ void BuildMainScreen(engine::Engine& engine) {
     recipeA.Owner().SetActive(true);
     recipeB.Owner().SetActive(true);
     Handle<AnimalDataViewer> infoPanel(&dataViewer);
+    // The card always describes the animal on the stage, however it got there.
+    standardViewer.OnAnimalChanged.Add([infoPanel](Animal* animal) {
+        if (AnimalDataViewer* d = infoPanel.Get()) d->SetAnimal(animal);
+    });
 
     auto& slide = info.AddComponent<MenuShowHide>();
     slide.Show = true;
@@ -348,7 +353,7 @@ void BuildMainScreen(engine::Engine& engine) {
     menu.noBSelectedOverlay = &noB.Owner();
     engine::Text& noMerge = Label(menuObject, "NoMerge", "Hybrids do not merge again", 30);
     noMerge.Owner().GetComponent<engine::RectTransform>()->Place({0.5f, 1}, {-330, -300},
-                                                                 {300, 60});
+                                                                 {380, 90});
     noMerge.Owner().SetActive(false);
     menu.noMergeOverlay = &noMerge.Owner();
     engine::Button& mergeButton = ActionButton(
@@ -361,14 +366,14 @@ void BuildMainScreen(engine::Engine& engine) {
     menu.mergeButtonText = mergeButton.Owner().Find("Label")->GetComponent<engine::Text>();
     menu.MergeButtonNormalSprite = sprites::Merge;
     menu.AlreadyMergedSprite = sprites::MergeAgain;
-    ActionButton(menuObject, "CloseMenuButton", "Close",
-                 [mergeMenu, preview] {
-                     if (ZoofoldMenu* m = mergeMenu.Get()) m->Hide();
-                     if (ZoofoldModelViewer* p = preview.Get()) {
-                         p->SetA(nullptr);
-                         p->SetB(nullptr);
-                     }
-                 })
+    auto closeMenu = [mergeMenu, preview] {
+        if (ZoofoldMenu* m = mergeMenu.Get()) m->Hide();
+        if (ZoofoldModelViewer* p = preview.Get()) {
+            p->SetA(nullptr);
+            p->SetB(nullptr);
+        }
+    };
+    ActionButton(menuObject, "CloseMenuButton", "Close", closeMenu)
         .Owner()
         .GetComponent<engine::RectTransform>()
         ->Place({1, 1}, {-20, -20}, {140, 80});
@@ -481,6 +486,18 @@ void BuildMainScreen(engine::Engine& engine) {
     privacyShade.Owner().SetActive(false);
     privacyButton.onClick.Add(With(links, [](PrivacyPolicyViewer& p) { p.Show(); }));
 
+    // The back key closes what is on top: the overlays, then the merge menu. On the level-up
+    // panel it takes the reward as the continue button does.
+    auto isActive = [](GameObject& o) {
+        return [h = Handle<GameObject>(&o)] { return h && h->ActiveInHierarchy(); };
+    };
+    auto& back = overlayUi.AddComponent<BackKey>();
+    back.closers = {
+        {isActive(levelUp), With(levelUpPanel, [](LevelUpCanvas& p) { p.Continue(); })},
+        {isActive(privacyShade.Owner()), With(links, [](PrivacyPolicyViewer& p) { p.Hide(); })},
+        {isActive(menuObject), closeMenu},
+    };
+
     // ---------------------------------------------------------------- progress
     GameObject& progressObject = roots.Object("ProgressManager");
     auto& progress = progressObject.AddComponent<ProgressManager>();
@@ -495,6 +512,10 @@ void BuildMainScreen(engine::Engine& engine) {
     progress.currentLevelText = &currentLevel;
     progress.nextLevelText = &nextLevel;
     progress.nextLevelRequirementDescription = &requirement;
+
+    // What covers the stage, for the orbit rig's framing.
+    for (const char* name : {"TopBar", "InfoPanel", "InfoToggle", "Tabs", "Panels", "MergeMenu"})
+        rig.uiCover.emplace_back(ui.Find(name)->GetComponent<engine::RectTransform>());
 
     roots.ActivateAll();
 }

@@ -20,6 +20,7 @@
 #include "game/merge/AnimalRunningIntoTheMiddle.h"
 #include "game/merge/MergeAnimationScript.h"
 #include "game/merge/ZoofoldScene.h"
+#include "game/view/RevealFraming.h"
 
 namespace zoofold::content {
 
@@ -355,6 +356,13 @@ void BuildMergeScreen(engine::Engine& engine) {
     scene.runningAnim = &runIn;
     scene.mergeAnimation = &script;
     scene.dataViewer = &dataViewer;
+
+    // At the reveal the close camera stands the hybrid above the result panel.
+    auto& framing = close.Owner().AddComponent<RevealFraming>();
+    framing.camera = &close;
+    framing.viewer = &hybridViewer;
+    framing.uiCover = {result.GetComponent<engine::RectTransform>(),
+                       proceed.Owner().GetComponent<engine::RectTransform>()};
 
     roots.ActivateAll();
 }

@@ -41,11 +41,19 @@ ProgressLevel* ProgressManager::currentLevel() {
 void ProgressManager::OnStart() {
     for (std::size_t i = 0; i < levels.size(); ++i) levels[i].Level = static_cast<int>(i) + 1;
 
+    // A level reached whose reward is still locked was never answered on the panel (the player
+    // left "Main" before it showed, or the process ended). The first is presented now, its
+    // answer reloads "Main" and presents the next; without a panel they are given at once.
     bool changed = false;
+    LevelUpCanvas* panel = canvas.Get();
     for (const ProgressLevel& level : levels) {
         if (Level().Value() < level.Level || !level.AnimalUnlocked ||
             level.AnimalUnlocked->Unlocked())
             continue;
+        if (panel) {
+            panel->Show(level);
+            break;
+        }
         level.AnimalUnlocked->Unlock();
         if (level.rv) level.AnimalUnlocked->LockRV();
         changed = true;

@@ -42,12 +42,12 @@ void ZoofoldMenu::Refresh() {
         if (engine::RawImage* image = animalBImage.Get())
             image->texture = AnimalModelFactory::Icon(engine, b->Icon);
     if (engine::GameObject* o = noBSelectedOverlay.Get()) o->SetActive(b == nullptr);
-    if (engine::GameObject* o = MergeButton.Get()) o->SetActive(a && b);
-    if (!b) return;
-
-    Animal* preview = AnimalDatabase::Merge(a, b, false, false);
-    if (!preview) return;  // no recipe: the button keeps its look
-    const bool again = preview->Unlocked();
+    // A pair without a recipe (a hybrid in slot A) offers no button that would only close.
+    Animal* preview = b ? AnimalDatabase::Merge(a, b, false, false) : nullptr;
+    if (engine::GameObject* o = MergeButton.Get()) o->SetActive(preview != nullptr);
+    if (!preview) return;
+    // "Again" only for a hybrid already made; a pair of the same animal makes nothing new.
+    const bool again = preview->Craftable && preview->Unlocked();
     if (engine::Image* image = mergeButtonImage.Get())
         image->sprite = again ? AlreadyMergedSprite : MergeButtonNormalSprite;
     if (engine::Text* text = mergeButtonText.Get())

@@ -1,7 +1,8 @@
 #pragma once
 // The two-slot merge menu: slot A and slot B with their icons, the overlays for a missing B and
 // for a hybrid in slot A, and the merge button, labelled by a preview of the pair's recipe.
-// The merge button commits the merge and switches to the merge screen.
+// The merge button shows only for a pair with a recipe; it commits the merge and switches to
+// the merge screen.
 #include <string>
 
 #include "engine/core/Component.h"

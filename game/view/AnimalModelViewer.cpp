@@ -80,7 +80,13 @@ void AnimalModelViewerBasic::SetAnimal_TrackEvent(Animal* animal) {
 
 void AnimalModelViewerBasic::OnStart() {
     if (!GetInitialAnimal) return;
-    if (Animal* initial = ZoofoldManager::InitialAnimal()) {
+    // The stage is never empty: with nothing remembered, the first unlocked animal.
+    Animal* initial = ZoofoldManager::InitialAnimal();
+    if (!initial) {
+        const auto unlocked = AnimalDatabase::UnlockedAnimals();
+        if (!unlocked.empty()) initial = unlocked.front();
+    }
+    if (initial) {
         Current = initial;
         Refresh();
     }
@@ -90,7 +96,9 @@ void AnimalModelViewerBasic::OnStart() {
 
 Animal* ZoofoldModelViewer::GetAnimal() {
     if (!A || !B) return nullptr;
-    return AnimalDatabase::Merge(A, B, false, false);
+    Animal* hybrid = AnimalDatabase::Merge(A, B, false, false);
+    // A hybrid not yet made is kept for the reveal.
+    return hybrid && hybrid->Craftable && hybrid->Unlocked() ? hybrid : nullptr;
 }
 
 void ZoofoldModelViewer::SetA(Animal* animal) {

@@ -35,7 +35,8 @@ class AnimalModelViewer : public AnimalViewer {
     void OnDestroy() override;
 };
 
-// Shows the animal it is given; at start, optionally the remembered first animal.
+// Shows the animal it is given; at start, optionally the remembered first animal, else the
+// first unlocked one.
 class AnimalModelViewerBasic : public AnimalModelViewer {
   public:
     Animal* Current = nullptr;
@@ -50,7 +51,8 @@ class AnimalModelViewerBasic : public AnimalModelViewer {
     void OnStart() override;
 };
 
-// Previews the hybrid of the pair A + B, without side effects.
+// Previews the hybrid of the pair A + B, without side effects, once it has been made: a new
+// hybrid is first seen at its reveal.
 class ZoofoldModelViewer : public AnimalModelViewer {
   public:
     Animal* A = nullptr;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 #include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -9,6 +10,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "game/view/PointerOverUi.h"
+#include "game/view/ScreenFraming.h"
 
 namespace zoofold {
 
@@ -54,6 +56,7 @@ void RotateAndZoomCamera::OnStandardChanged(Animal* /*animal*/) {
     AnimalModelViewer* viewer = standardViewer.Get();
     if (viewer && viewer->currentAnimal)
         if (engine::GameObject* model = viewer->currentAnimalModel.Get()) lookTarget = model;
+    MeasureModels();
 }
 
 void RotateAndZoomCamera::OnMergeChanged(Animal* animal) {
@@ -63,6 +66,7 @@ void RotateAndZoomCamera::OnMergeChanged(Animal* animal) {
         AnimalModelViewer* viewer = standardViewer.Get();
         lookTarget = viewer ? viewer->currentAnimalModel.Get() : nullptr;
         if (auto* marker = tempTransform.Get()) marker->SetActive(false);
+        MeasureModels();
         return;
     }
     userControls = false;
@@ -81,6 +85,44 @@ void RotateAndZoomCamera::OnMergeChanged(Animal* animal) {
     YRotation = PreviewYRotation;
     lookTarget = marker;
     lookOffset = PreviewLookOffset;
+    MeasureModels();
+}
+
+void RotateAndZoomCamera::MeasureModels() {
+    framed_ = false;
+    engine::GameObject* target = lookTarget.Get();
+    if (uiCover.empty() || !target) return;
+    // The shown animal, and the preview with it while the pair is framed.
+    std::vector<AnimalModelViewer*> viewers{standardViewer.Get()};
+    if (target == tempTransform.Get()) viewers.push_back(mergeViewer.Get());
+    std::optional<WorldBounds> bounds;
+    for (AnimalModelViewer* v : viewers) {
+        engine::GameObject* model = v ? v->currentAnimalModel.Get() : nullptr;
+        if (!model) continue;
+        if (auto b = ModelBounds(GetEngine(), *model)) {
+            if (!bounds)
+                bounds = b;
+            else
+                bounds->Add(*b);
+        }
+    }
+    if (!bounds) return;
+    framed_ = true;
+    frameOffset_ = bounds->Center() - target->GetTransform().Position();
+    frameRadius_ = bounds->Radius();
+    framedIn_ = {};  // the distance follows on the next frame
+}
+
+engine::Rect RotateAndZoomCamera::FreeRect() {
+    const engine::Camera* camera = cam.Get();
+    const glm::vec2 size = camera ? glm::vec2(camera->TargetSize()) : glm::vec2(0.0f);
+    std::vector<engine::Rect> cover = ActiveScreenRects(uiCover);
+    cover.push_back({0, 0, size.x, size.y});  // the screen, last: a new size is a new key
+    if (cover != coverSeen_) {
+        freeSeen_ = LargestFreeRect(cover.back(), std::span(cover).first(cover.size() - 1));
+        coverSeen_ = std::move(cover);
+    }
+    return freeSeen_;
 }
 
 void RotateAndZoomCamera::OnStart() {
@@ -143,7 +185,20 @@ void RotateAndZoomCamera::OnUpdate() {
     engine::Transform& camTransform = camera->GetTransform();
     camTransform.localPosition += (direction * distance - camTransform.localPosition) * follow;
 
-    const glm::vec3 goal = target->GetTransform().Position() + Up * lookOffset;
+    glm::vec3 goal = target->GetTransform().Position() + Up * lookOffset;
+    if (framed_) {
+        // Keep the models' centre on the ray through the free rectangle's centre: the look
+        // point sits that far off the centre, at the centre's distance.
+        const engine::Rect free = FreeRect();
+        const Framing framing = FrameSphere(*camera, free, frameRadius_);
+        if (!(free == framedIn_)) {
+            framedIn_ = free;
+            distance = std::clamp(framing.distance, minDistance, maxDistance);
+        }
+        const glm::vec3 centre = target->GetTransform().Position() + frameOffset_;
+        const float depth = glm::length(centre - camTransform.Position());
+        goal = centre + (camTransform.Forward() - framing.direction) * depth;
+    }
     lookTargetPosition += (goal - lookTargetPosition) * follow;
     camTransform.LookAt(lookTargetPosition);
 }

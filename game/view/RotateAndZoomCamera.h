@@ -1,7 +1,10 @@
 #pragma once
 // The orbit rig of the main screen: the player turns it by dragging sideways and zooms by
 // dragging up and down; it follows the shown animal, or frames both models while the hybrid is
-// previewed. It runs before every other component of its screen.
+// previewed. Given the UI that covers the stage, it frames the models by their bounds inside
+// what that UI leaves free. It runs before every other component of its screen.
+#include <vector>
+
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 
@@ -12,6 +15,8 @@
 #include "engine/scene/Camera.h"
 #include "engine/scene/MeshRenderer.h"
 #include "engine/ui/CanvasGroup.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/UiTypes.h"
 #include "game/scheduler/CInvoker.h"
 #include "game/view/AnimalModelViewer.h"
 
@@ -52,6 +57,8 @@ class RotateAndZoomCamera : public engine::Component {
     glm::vec3 lookTargetPosition{0.0f};
     float YRotation = 0.0f;  // degrees around the vertical axis
     bool userControls = true;
+    // The UI over the stage (the active ones count); empty: the look point is the target's.
+    std::vector<engine::Handle<engine::RectTransform>> uiCover;
 
   protected:
     void OnCreate() override;
@@ -64,10 +71,21 @@ class RotateAndZoomCamera : public engine::Component {
     void OnStandardChanged(Animal* animal);
     void OnMergeChanged(Animal* animal);
     [[nodiscard]] bool Interacting() const;
+    // Measures the shown models for framing; nothing to frame without UI cover or a model.
+    void MeasureModels();
+    // The largest part of the screen the cover leaves free, worked out again only when the
+    // cover or the screen changes.
+    [[nodiscard]] engine::Rect FreeRect();
 
     bool subscribed_ = false;
     engine::CallbackToken standardToken_;
     engine::CallbackToken mergeToken_;
+    bool framed_ = false;
+    glm::vec3 frameOffset_{0.0f};  // from the look target to the models' centre
+    float frameRadius_ = 0.0f;
+    engine::Rect framedIn_;  // the free rectangle the distance was chosen for
+    std::vector<engine::Rect> coverSeen_;
+    engine::Rect freeSeen_;
 };
 
 }  // namespace zoofold

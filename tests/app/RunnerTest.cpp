@@ -186,6 +186,18 @@ TEST_F(RunnerTest, LevelUpScriptRaisesTheLevelAndShowsThePanelLater) {
     EXPECT_NE(prefs.find("DATABASED_VARIABLE.ProgressLevel\ttext\t1\n"), std::string::npos) << prefs;
 }
 
+// Always an animal on the stage and the card, the back key, and a level-up a quick player
+// skipped past: every step is checked by the script's own expect lines.
+TEST_F(RunnerTest, FirstLaunchScriptPlaysAsANewPlayerWould) {
+    const std::string script =
+        std::string(ZOOFOLD_SOURCE_DIR) + "/tools/scripts/first-launch.script";
+    auto r = RunZoofold("--headless --script '" + script + "' " + DirArg());
+    ASSERT_EQ(r.status, 0) << r.out;
+    auto prefs = RunZoofold("prefs " + DirArg()).out;
+    EXPECT_NE(prefs.find("DATABASED_VARIABLE.Tiger.Unlocked\ttext\tTrue\n"), std::string::npos)
+        << prefs;
+}
+
 // Shipped data with one file replaced: the game stops before its first frame, exit status 1,
 // naming the file and the record or entry, for every command that reads the catalogue too.
 TEST_F(RunnerTest, BadGameDataStopsTheGameNamingTheFileAndTheRecord) {

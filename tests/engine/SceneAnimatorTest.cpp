@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include <glm/gtc/quaternion.hpp>
+
 #include "engine/scene/AnimationCurve.h"
 #include "engine/scene/Animator.h"
 #include "engine/scene/Layers.h"
@@ -124,6 +126,45 @@ TEST_F(AnimatorTest, IkPassMovesBonesByTheWeightsSetInIt) {
     Frames(1);
     EXPECT_NEAR(hand.GetTransform().Position().x, 1.0f, 1e-5f);
     EXPECT_EQ(animator->GetIKPositionWeight(AvatarIKGoal::LeftHand), 0.0f);
+}
+
+TEST_F(AnimatorTest, StartingAClipReturnsWhatOtherClipsKeyedToTheRestPose) {
+    // "Sit" tips Part and lowers Other; "Nod" only slides Part; "Roll" spins Other's scale too.
+    GameObject& other = E().CreateObject("Other", model);
+    const glm::vec3 otherRest{0.5f, 1.5f, 0};
+    other.GetTransform().localPosition = otherRest;
+    other.GetTransform().localScale = {2, 2, 2};
+    auto sit = std::make_shared<AnimationClip>();
+    sit->name = "Sit";
+    sit->tracks = {{"Part", TransformProperty::LocalEulerAngles, {{0, {0, 0, 0}}, {1, {0, 0, 90}}}},
+                   {"Other", TransformProperty::LocalPosition, {{0, otherRest}, {1, {0, -1, 0}}}}};
+    auto roll = std::make_shared<AnimationClip>();
+    roll->name = "Roll";
+    roll->loop = true;
+    roll->tracks = {{"Other", TransformProperty::LocalScale, {{0, {2, 2, 2}}, {1, {1, 3, 1}}}}};
+    animator->AddClip(sit);
+    animator->AddClip(roll);
+    animator->AddClip(Slide("Nod", 1.0f, false));
+
+    const char* interrupted[] = {"Sit", "Roll", "Nod"};
+    for (const char* first : interrupted) {
+        SCOPED_TRACE(first);
+        animator->Play(first);
+        Seconds(0.6);
+        animator->Play("Nod");
+        const Transform& p = part->GetTransform();
+        const Transform& o = other.GetTransform();
+        EXPECT_NEAR(glm::angle(p.localRotation), 0.0f, 1e-4f) << "Part's turn undone";
+        EXPECT_NEAR(glm::length(o.localPosition - otherRest), 0.0f, 1e-5f);
+        EXPECT_NEAR(glm::length(o.localScale - glm::vec3(2)), 0.0f, 1e-5f);
+        EXPECT_FLOAT_EQ(PartX(), 0.0f) << "the new clip starts at its own first key";
+    }
+    // The rest pose is the one before any clip: a finished one-shot does not become it.
+    animator->Play("Sit");
+    Seconds(2);
+    animator->Play("Roll");
+    EXPECT_NEAR(glm::angle(part->GetTransform().localRotation), 0.0f, 1e-4f);
+    EXPECT_NEAR(glm::length(other.GetTransform().localPosition - otherRest), 0.0f, 1e-5f);
 }
 
 // Counts its starts; a model part made and dropped before its first frame must never start.

@@ -133,6 +133,7 @@ TEST_F(OrbitRigTest, FollowsTheShownAnimalAndFramesTheHybridPreview) {
     EXPECT_FLOAT_EQ(rig->lookOffset, RotateAndZoomCamera::AnimalLookOffset);
     EXPECT_TRUE(rig->userControls);
 
+    Find("Ligle")->Unlock();  // only a hybrid already made is previewed
     preview->SetA(Find("Lion"));
     preview->SetB(Find("Eagle"));
     ASSERT_NE(preview->currentAnimalModel.Get(), nullptr);

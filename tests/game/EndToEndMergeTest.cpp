@@ -9,6 +9,7 @@
 #include "game/catalogue/ZoofoldManager.h"
 #include "game/content/GameSetup.h"
 #include "game/progress/ProgressManager.h"
+#include "game/view/AnimalModelFactory.h"
 #include "game/view/AnimalModelViewer.h"
 #include "tests/game/GameFixture.h"
 
@@ -68,14 +69,15 @@ TEST_F(EndToEndMergeTest, AMergeByTapsIsStoredAndSurvivesARestart) {
 }
 
 // Lion is unlocked by default and never stored: the same record twice is its own recipe, and
-// committing it from the merge menu must not count as making something new.
+// committing it from the merge menu must not count as making something new. It is no hybrid
+// made before, so the button does not offer it "Again".
 TEST_F(EndToEndMergeTest, MergingAnAnimalUnlockedByDefaultWithItselfGrantsNothing) {
     ASSERT_TRUE(E().LoadScreen("Main"));
     Frames(3);
     ASSERT_TRUE(Find("Lion")->UnlockedByDefault);
     Play(
         "tap Animal:Lion\nframes 2\ntap PartnerList/Animal:Lion\nframes 2\n"
-        "expect-text MergeButton Merge Again\ntap MergeButton\nframes 2\n");
+        "expect-text MergeButton Merge\ntap MergeButton\nframes 2\n");
     EXPECT_EQ(E().ActiveScreen(), "Merge") << "the sequence still plays";
     Play(
         "wait 10\nexpect-text HybridName Lion\ntap ContinueButton\nframes 5\n"
@@ -173,6 +175,125 @@ TEST_F(EndToEndMergeTest, TheRunButtonFollowsTheShownAnimalBeforeItsPanelOpens) 
         "tap Animal:Eagle\nframes 2\ntap CloseMenuButton\nframes 2\ntap AnimationsTab\nframes 2\n"
         "expect-text RunButton Fly\n");
     EXPECT_TRUE(flyIcon->Enabled());
+}
+
+TEST_F(EndToEndMergeTest, TheStageAndTheInfoCardAlwaysShowAnAnimal) {
+    // A fresh store remembers nothing: the first unlocked animal.
+    const std::string first = zoofold::AnimalDatabase::UnlockedAnimals().front()->name;
+    ASSERT_TRUE(E().LoadScreen("Main"));
+    Frames(3);
+    auto viewer = [this] {
+        return E().FindObject("AnimalViewer")->GetComponent<zoofold::AnimalModelViewerBasic>();
+    };
+    EXPECT_EQ(viewer()->currentAnimal, Find(first));
+    EXPECT_NE(viewer()->currentAnimalModel.Get(), nullptr);
+    Play("expect-text AnimalName " + first + "\n");
+
+    // After a merge the hybrid is on the stage and on the card.
+    Play(Merge("Lion", "Eagle") + "expect-text AnimalName Ligle\n");
+    EXPECT_EQ(viewer()->currentAnimal, Find("Ligle"));
+
+    Restart();
+    ASSERT_TRUE(E().LoadScreen("Main"));
+    Frames(3);
+    Play("expect-text AnimalName Ligle\n");
+}
+
+// Each clip keys only its own parts; what the next clip leaves alone must be back at rest.
+TEST_F(EndToEndMergeTest, AnimationButtonsStartEachClipFromTheRestPose) {
+    ASSERT_TRUE(E().LoadScreen("Main"));
+    Frames(3);
+    Play("tap Animal:Lion\nframes 2\ntap CloseMenuButton\nframes 2\ntap AnimationsTab\nframes 2\n");
+    auto* viewer = E().FindObject("AnimalViewer")->GetComponent<zoofold::AnimalModelViewerBasic>();
+    engine::GameObject* model = viewer->currentAnimalModel.Get();
+    ASSERT_NE(model, nullptr);
+    engine::GameObject* rest = zoofold::AnimalModelFactory::InstantiateModel(E(), *Find("Lion"));
+    ASSERT_NE(rest, nullptr);
+    auto* animator = model->GetComponentInChildren<engine::Animator>();
+    const zoofold::AnimalAnimations& clips = Find("Lion")->animation;
+    const engine::AnimationClip* idle = animator->FindClip(clips.IdleAnimation);
+    ASSERT_NE(idle, nullptr);
+    const std::pair<const char*, std::string> interrupted[] = {
+        {"SitButton", clips.SitAnimation},
+        {"RollButton", clips.RollAnimation},
+        {"SpinButton", clips.SpinAnimation},
+        {"RunButton", clips.RunorFlyAnimation},
+        {"BounceButton", clips.BounceAnimation}};
+    for (const auto& [button, clipName] : interrupted) {
+        SCOPED_TRACE(button);
+        Play(std::string("tap ") + button + "\nwait 0.7\ntap IdleButton\nframes 1\n");
+        const engine::AnimationClip* clip = animator->FindClip(clipName);
+        ASSERT_NE(clip, nullptr);
+        for (const engine::TransformTrack& track : clip->tracks) {
+            bool idleKeysIt = false;
+            for (const auto& t : idle->tracks)
+                idleKeysIt |= t.path == track.path && t.property == track.property;
+            if (idleKeysIt) continue;
+            const engine::Transform& shown = model->Find(track.path)->GetTransform();
+            const engine::Transform& still = rest->Find(track.path)->GetTransform();
+            float off = 0;
+            switch (track.property) {
+                case engine::TransformProperty::LocalPosition:
+                    off = glm::length(shown.localPosition - still.localPosition);
+                    break;
+                case engine::TransformProperty::LocalScale:
+                    off = glm::length(shown.localScale - still.localScale);
+                    break;
+                case engine::TransformProperty::LocalEulerAngles:
+                    off = 1 - std::abs(glm::dot(shown.localRotation, still.localRotation));
+                    break;
+            }
+            EXPECT_NEAR(off, 0, 1e-4f) << track.path;
+        }
+    }
+}
+
+TEST_F(EndToEndMergeTest, AHybridInSlotAOffersNoMergeButton) {
+    Find("Ligle")->Unlock();
+    ASSERT_TRUE(E().LoadScreen("Main"));
+    Frames(3);
+    Play(
+        "tap Animal:Ligle\nframes 2\nexpect-active NoMerge\ntap PartnerList/Animal:Lion\n"
+        "frames 2\n");
+    EXPECT_FALSE(E().FindObject("MergeButton", true)->ActiveInHierarchy());
+    auto* label = E().FindObject("NoMerge", true)->GetComponent<engine::Text>();
+    const glm::vec2 size = label->Owner().GetComponent<engine::RectTransform>()->LocalSize();
+    EXPECT_LE(label->PreferredHeight(size.x), size.y) << "the whole label fits its box";
+    // A hybrid already made is previewed; a new one is kept for its reveal.
+    auto* preview =
+        E().FindObject("MergePreviewViewer")->GetComponent<zoofold::ZoofoldModelViewer>();
+    Play(
+        "tap CloseMenuButton\nframes 2\ntap Animal:Lion\nframes 2\n"
+        "tap PartnerList/Animal:Eagle\nframes 2\n");
+    EXPECT_EQ(preview->currentAnimal, Find("Ligle"));
+    Play("tap PartnerList/Animal:Frog\nframes 2\n");
+    ASSERT_NE(zoofold::AnimalDatabase::Merge(Find("Lion"), Find("Frog"), false, false), nullptr);
+    EXPECT_EQ(preview->currentAnimal, nullptr);
+}
+
+TEST_F(EndToEndMergeTest, TheBackKeyClosesTheTopmostPanelOrMenu) {
+    ASSERT_TRUE(E().LoadScreen("Main"));
+    Frames(3);
+    auto open = [this](const char* name) {
+        return E().FindObject(name, true)->ActiveInHierarchy();
+    };
+    Play("key Escape\nframes 2\n");  // nothing open: nothing happens
+    EXPECT_EQ(E().ActiveScreen(), "Main");
+    EXPECT_FALSE(open("MergeMenu"));
+
+    Play("tap Animal:Lion\nframes 2\ntap PrivacyButton\nframes 2\n");
+    ASSERT_TRUE(open("MergeMenu"));
+    ASSERT_TRUE(open("PrivacyPanel"));
+    Play("key Escape\nframes 2\n");
+    EXPECT_FALSE(open("PrivacyPanel"));
+    EXPECT_TRUE(open("MergeMenu")) << "one layer per press";
+    E().GetInput().InjectKeyDown("AC Back");  // the Android back button
+    Frames(1);
+    E().GetInput().InjectKeyUp("AC Back");
+    Frames(1);
+    EXPECT_FALSE(open("MergeMenu"));
+    EXPECT_TRUE(open("InfoPanel"));
+    EXPECT_TRUE(open("CollectionPanel"));
 }
 
 }  // namespace

@@ -43,6 +43,7 @@ class ProgressManagerTest : public GameFixture {
   protected:
     std::vector<LevelSpec> ladder = {{3, "Tiger", false}, {5, "Owl", true}, {8, "Panda", false}};
     std::vector<std::pair<Animal*, int>> displayed;  // what the panel's reward picture was given
+    bool withPanel = true;
 
     void SetUp() override {
         GameFixture::SetUp();
@@ -74,7 +75,7 @@ class ProgressManagerTest : public GameFixture {
         for (const auto& level : ladder)
             manager.levels.push_back(
                 ProgressLevel{0, level.points, AnimalDatabase::Find(level.reward), level.rv});
-        manager.canvas = &panel;
+        if (withPanel) manager.canvas = &panel;
         manager.currentLevelText = &AddText(e, "CurrentLevel", progress);
         manager.nextLevelText = &AddText(e, "NextLevel", progress);
         manager.nextLevelRequirementDescription = &AddText(e, "Requirement", progress);
@@ -152,29 +153,70 @@ TEST_F(ProgressManagerTest, PendingMergePointIsClearedBeforeThePointIsAdded) {
     EXPECT_EQ(cachedWhenPointWritten, (std::vector<std::string>{"False"}));
 }
 
-TEST_F(ProgressManagerTest, ReachedLevelsGiveTheirRewardsAtStartAndReloadMain) {
+TEST_F(ProgressManagerTest, AQuickPlayerStillSeesTheLevelUpWhenMainIsShownAgain) {
+    StartMain();
+    for (int i = 0; i < 3; ++i) Manager().AddProgressPoint();
+    Seconds(1.0);
+    E().LoadScreen("Merge");  // the next merge, before the panel's 2 seconds
+    Seconds(3.0);
+    EXPECT_FALSE(Find("Tiger")->Unlocked()) << "not given behind the player's back";
+    StartMain();
+    ASSERT_TRUE(Active("LevelUpPanel"));
+    EXPECT_EQ(TextOf("LevelText"), "1");
+    EXPECT_EQ(TextOf("AnimalName"), "Tiger");
+    EXPECT_EQ(Stored("DATABASED_VARIABLE.ProgressLevel"), "1")
+        << "the stored keys stay as they are";
+    Panel().Continue();
+    EXPECT_TRUE(Find("Tiger")->Unlocked());
+    Frames(1);
+    EXPECT_FALSE(Active("LevelUpPanel")) << "answered: Main reloaded without it";
+}
+
+TEST_F(ProgressManagerTest, ReachedLevelsPresentTheirRewardsOneAfterTheOtherAtStart) {
+    E().Prefs().SetString("DATABASED_VARIABLE.ProgressLevel", "2");
+    StartMain();
+    const int loadsBefore = E().ScreensLoaded();
+    ASSERT_TRUE(Active("LevelUpPanel"));
+    EXPECT_EQ(TextOf("AnimalName"), "Tiger");
+    EXPECT_FALSE(Find("Tiger")->Unlocked()) << "given by the answer";
+    EXPECT_EQ(Labels(), "2|3|0.000|8 Merges until Next Level");
+    Panel().Continue();
+    Frames(1);
+    EXPECT_EQ(E().ScreensLoaded(), loadsBefore + 1);
+    ASSERT_TRUE(Active("LevelUpPanel"));
+    EXPECT_EQ(TextOf("LevelText"), "2");
+    EXPECT_EQ(TextOf("AnimalName"), "Owl");
+    EXPECT_TRUE(Active("ClaimButton"));
+    Panel().Continue();
+    Frames(1);
+    EXPECT_FALSE(Active("LevelUpPanel")) << "nothing left to present";
+    EXPECT_TRUE(Find("Tiger")->Unlocked());
+    EXPECT_FALSE(Find("Tiger")->IsLockedRV());
+    EXPECT_TRUE(Find("Owl")->IsLockedRV()) << "continued: the second reward is behind a video";
+    EXPECT_FALSE(Find("Panda")->Unlocked());
+    EXPECT_EQ(SentEvents(), (std::vector<std::string>{"animal_unlocked animal=tiger",
+                                                      "animal_unlocked animal=owl"}))
+        << "each reward is reported once, as an unlock";
+}
+
+TEST_F(ProgressManagerTest, WithoutAPanelReachedLevelsGiveTheirRewardsAtStartAndReloadMain) {
+    withPanel = false;
     E().Prefs().SetString("DATABASED_VARIABLE.ProgressLevel", "2");
     E().LoadScreen("Main");
     const int loadsBefore = E().ScreensLoaded();
     Frames(1);
     EXPECT_TRUE(Find("Tiger")->Unlocked());
     EXPECT_FALSE(Find("Tiger")->IsLockedRV());
-    EXPECT_TRUE(Find("Owl")->Unlocked());
-    EXPECT_TRUE(Find("Owl")->IsLockedRV()) << "the second level's reward is behind a video";
+    EXPECT_TRUE(Find("Owl")->IsLockedRV());
     EXPECT_FALSE(Find("Panda")->Unlocked());
     EXPECT_EQ(E().ScreensLoaded(), loadsBefore + 1) << "Main reloaded at the end of the frame";
     Frames(1);
     EXPECT_EQ(E().ScreensLoaded(), loadsBefore + 1) << "nothing left to repair";
-    EXPECT_EQ(Labels(), "2|3|0.000|8 Merges until Next Level");
-    EXPECT_EQ(SentEvents(), (std::vector<std::string>{"animal_unlocked animal=tiger",
-                                                      "animal_unlocked animal=owl"}))
-        << "each repaired reward is reported once, as an unlock";
 }
 
 TEST_F(ProgressManagerTest, AtTheMaximumLevelPointsCountWithoutEffect) {
     E().Prefs().SetString("DATABASED_VARIABLE.ProgressLevel", "3");
     StartMain();
-    Frames(1);  // the reconciled rewards reload "Main"
     EXPECT_EQ(Labels(), "||1.000|Max Level. Updates Coming Soon!");
     const auto eventsBefore = zoofold::AnalyticsManager::SentEvents().size();
     Manager().AddProgressPoint();
@@ -286,9 +328,11 @@ TEST_F(ProgressManagerTest, ProgressSurvivesRestartsAcrossMerges) {
 
     Restart();  // before the player answers the panel
     StartMain();
-    EXPECT_TRUE(Find("Tiger")->Unlocked()) << "the reward of a reached level is given at start";
-    Frames(1);
+    ASSERT_TRUE(Active("LevelUpPanel")) << "the unanswered level-up is presented again";
+    EXPECT_EQ(TextOf("AnimalName"), "Tiger");
     EXPECT_EQ(Labels(), "1|2|0.000|5 Merges until Next Level");
+    Panel().Continue();
+    EXPECT_TRUE(Find("Tiger")->Unlocked());
 }
 
 TEST_F(ProgressManagerTest, CollectionCounterShowsTheCatalogueProgress) {

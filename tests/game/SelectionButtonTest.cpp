@@ -334,12 +334,17 @@ TEST_F(MenuTest, ShowsTheSlotsAndLabelsTheMergeButtonByThePreview) {
     EXPECT_EQ(menu->mergeButtonText->text, "Merge Again");
     EXPECT_EQ(menu->mergeButtonImage->sprite, "again");
 
-    menu->SetAnimalB(Find("Frog"));  // no recipe: the button keeps its look
-    EXPECT_EQ(menu->mergeButtonText->text, "Merge Again");
+    menu->SetAnimalB(Find("Frog"));
+    EXPECT_FALSE(menu->MergeButton->ActiveSelf()) << "no recipe: no button that only closes";
+
+    menu->SetAnimalB(Find("Lion"));
+    EXPECT_EQ(menu->mergeButtonText->text, "Merge") << "the same animal twice is no hybrid";
+    EXPECT_EQ(menu->mergeButtonImage->sprite, "normal");
     EXPECT_TRUE(menu->MergeButton->ActiveSelf());
 
     menu->SetAnimalA(Find("Ligle"));
     EXPECT_TRUE(menu->noMergeOverlay->ActiveSelf()) << "a hybrid in slot A";
+    EXPECT_FALSE(menu->MergeButton->ActiveSelf());
 }
 
 TEST_F(MenuTest, MergeButtonCommitsTheRecipeOpensTheMergeScreenAndCloses) {

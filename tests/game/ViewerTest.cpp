@@ -92,13 +92,20 @@ TEST_F(ViewerTest, ShowingTheSameAnimalAgainDoesNothingAndNoneClearsTheModel) {
     EXPECT_EQ(changes, (std::vector<Animal*>{Find("Frog"), nullptr}));
 }
 
-TEST_F(ViewerTest, BasicViewerStartsWithTheRememberedAnimalOnlyWhenAsked) {
+TEST_F(ViewerTest, BasicViewerStartsWithTheRememberedAnimalElseTheFirstUnlockedOnlyWhenAsked) {
+    auto& none = Viewer<AnimalModelViewerBasic>();
+    none.GetInitialAnimal = true;
+    Frames(1);
+    EXPECT_EQ(none.currentAnimal, nullptr) << "nothing stored, nothing unlocked";
+    EXPECT_TRUE(changes.empty());
+
+    Find("Panda")->Unlock();
+    Find("Frog")->Unlock();
     auto& plain = Viewer<AnimalModelViewerBasic>();
     auto& initial = Viewer<AnimalModelViewerBasic>();
     initial.GetInitialAnimal = true;
     Frames(1);
-    EXPECT_EQ(initial.currentAnimal, nullptr) << "nothing stored: nothing shown";
-    EXPECT_TRUE(changes.empty());
+    EXPECT_EQ(initial.currentAnimal, Find("Frog")) << "nothing stored: the first unlocked";
 
     ZoofoldManager::SetInitialAnimal(Find("Zebra"));
     auto& later = Viewer<AnimalModelViewerBasic>();
@@ -119,20 +126,28 @@ TEST_F(ViewerTest, TrackedSelectionSendsViewAnimal) {
     EXPECT_EQ(SentEvents(), (std::vector<std::string>{"view_animal animal=lion"}));
 }
 
-TEST_F(ViewerTest, MergePreviewShowsTheHybridWithoutUnlockingIt) {
+TEST_F(ViewerTest, MergePreviewShowsOnlyAHybridAlreadyMadeAndUnlocksNothing) {
     auto& preview = Viewer<ZoofoldModelViewer>();
     Frames(1);
     preview.SetA(Find("Eagle"));
     EXPECT_EQ(preview.currentAnimal, nullptr) << "one slot: no preview";
     preview.SetB(Find("Lion"));
-    EXPECT_EQ(preview.currentAnimal, Find("Ligle"));
+    EXPECT_EQ(preview.currentAnimal, nullptr) << "a new hybrid waits for its reveal";
     EXPECT_FALSE(Find("Ligle")->Unlocked());
     EXPECT_FALSE(ZoofoldManager::ShouldAddPoint().Value());
     EXPECT_TRUE(SentEvents().empty());
+
+    Find("Ligle")->Unlock();
+    preview.SetB(Find("Frog"));
     preview.SetB(Find("Lion"));
-    EXPECT_EQ(changes.size(), 1u) << "the same slot again refreshes nothing";
+    EXPECT_EQ(preview.currentAnimal, Find("Ligle"));
+    preview.SetB(Find("Lion"));
+    EXPECT_EQ(changes, (std::vector<Animal*>{Find("Ligle")}))
+        << "the same slot again refreshes nothing";
     preview.SetB(Find("Frog"));
     EXPECT_EQ(preview.currentAnimal, nullptr) << "no recipe";
+    preview.SetB(Find("Eagle"));
+    EXPECT_EQ(preview.currentAnimal, nullptr) << "the same animal twice is no hybrid";
 }
 
 TEST_F(ViewerTest, IndexViewerWrapsAroundItsList) {

@@ -1,0 +1,33 @@
+#pragma once
+// Moves its camera, as the UI over the stage appears, so that the viewer's model stands inside
+// the part of the screen that UI leaves free; blended in over `blendTime` from wherever the
+// camera's own animation has it. Runs after the animators, so it has the last word.
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/Handle.h"
+#include "engine/scene/Camera.h"
+#include "engine/ui/RectTransform.h"
+#include "game/view/AnimalModelViewer.h"
+
+namespace zoofold {
+
+class RevealFraming : public engine::Component {
+  public:
+    engine::Handle<engine::Camera> camera;
+    engine::Handle<AnimalModelViewer> viewer;
+    // The UI that covers the stage once shown (the active ones count).
+    std::vector<engine::Handle<engine::RectTransform>> uiCover;
+    float blendTime = 0.6f;
+
+  protected:
+    void OnLateUpdate() override;
+
+  private:
+    engine::Handle<engine::GameObject> measured_;
+    glm::vec3 centre_{0.0f};
+    float radius_ = 0.0f;
+    float weight_ = 0.0f;
+};
+
+}  // namespace zoofold
