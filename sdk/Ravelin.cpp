@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "analytics/IFirebaseCrashlyticsService.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "framework/config/EngineState.h"
@@ -9,6 +10,7 @@
 #include "framework/services/Core.h"
 #include "remoteconfig/IFirebaseRemoteConfig.h"
 #include "sdk/PropertyList.h"
+#include "sdk/QuilpCoreModules.h"
 
 namespace ravelin {
 
@@ -18,7 +20,9 @@ namespace {
 struct RavelinState {
     Ravelin* instance = nullptr;
     bool wasDestroyed = false;
+    bool initializationComplete = false;
     Ravelin::RemoteValuesSource remoteValues;
+    engine::CallbackList<> backFromBackgroundEvent;
 };
 
 RavelinState& State() {
@@ -130,6 +134,35 @@ void Ravelin::DisableAds(bool pernament) {
     if (!ravelin) return;
     if (pernament) ravelin->GetEngine().Prefs().SetInt(NoAdsKey, 1);
     ravelin->noAds_ = true;
+}
+
+void Ravelin::SetCustomUserId(std::string_view customUserId) {
+    if (Ravelin* ravelin = Instance()) ravelin->customUserId_ = std::string(customUserId);
+}
+
+bool Ravelin::InitializationComplete() {
+    return State().initializationComplete;
+}
+
+void Ravelin::SetCrashReportKeys(tessary::IFirebaseCrashlyticsService& crashReports) {
+    Ravelin* ravelin = Instance();
+    if (!ravelin) return;
+    crashReports.SetCustomKey("Ravelin Version", RavelinVersion);
+    for (const auto& [module, value] :
+         QuilpCoreModules::Modules(ravelin->GetEngine().App().Identifier()))
+        crashReports.SetCustomKey(module, std::string_view(value));
+}
+
+engine::CallbackList<>& Ravelin::BackFromBackgroundEvent() {
+    return State().backFromBackgroundEvent;
+}
+
+void Ravelin::OnApplicationPause(bool paused) {
+    if (isPaused_ && !paused) {
+        const engine::CallbackList<>& event = State().backFromBackgroundEvent;
+        if (!event.Empty()) event.Raise();
+    }
+    isPaused_ = paused;
 }
 
 void Ravelin::SetRemoteValuesSource(RemoteValuesSource source) {

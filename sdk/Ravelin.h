@@ -8,6 +8,11 @@
 #include <string_view>
 
 #include "engine/core/Component.h"
+#include "engine/events/CallbackList.h"
+
+namespace tessary {
+class IFirebaseCrashlyticsService;
+}
 
 namespace ravelin {
 
@@ -32,12 +37,24 @@ class Ravelin final : public engine::Component {
     [[nodiscard]] static std::string GetRemoteParameter(std::string_view key);
     [[nodiscard]] static std::string GetAppId();
     static void DisableAds(bool pernament);
+    // Kept for the attribution start, which passes it on.
+    static void SetCustomUserId(std::string_view customUserId);
+    [[nodiscard]] static bool InitializationComplete();
+
+    // The SDK version, then one key per framework module, in module order.
+    static void SetCrashReportKeys(tessary::IFirebaseCrashlyticsService& crashReports);
+
+    // The application resumed after having been paused.
+    [[nodiscard]] static engine::CallbackList<>& BackFromBackgroundEvent();
 
     // Replaces where remote values come from (the remote configuration service by default).
     static void SetRemoteValuesSource(RemoteValuesSource source);
 
     [[nodiscard]] bool IsFirstSession() const noexcept { return isFirstSession_; }
     [[nodiscard]] bool NoAds() const noexcept { return noAds_; }
+    [[nodiscard]] const std::optional<std::string>& CustomUserId() const noexcept {
+        return customUserId_;
+    }
     // Empty when the asset is missing, damaged or its root is not a dictionary.
     [[nodiscard]] const std::map<std::string, std::string, std::less<>>& Configuration() const {
         return configuration_;
@@ -45,6 +62,7 @@ class Ravelin final : public engine::Component {
 
   protected:
     void OnDestroy() override;
+    void OnApplicationPause(bool paused) override;
 
   private:
     void LoadConfiguration();
@@ -52,6 +70,8 @@ class Ravelin final : public engine::Component {
     std::map<std::string, std::string, std::less<>> configuration_;
     bool isFirstSession_ = false;
     bool noAds_ = false;
+    bool isPaused_ = false;
+    std::optional<std::string> customUserId_;
 };
 
 }  // namespace ravelin
