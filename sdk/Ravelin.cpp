@@ -1,6 +1,7 @@
 #include "sdk/Ravelin.h"
 
 #include <array>
+#include <charconv>
 
 #include "analytics/IFirebaseCrashlyticsService.h"
 #include "engine/core/Engine.h"
@@ -33,6 +34,16 @@ const std::map<std::string, std::string>* ServiceRemoteValues() {
     auto* service = tessary::Core::GetService<tessary::IFirebaseRemoteConfigService>();
     if (!service || !service->IsRemoteConfigLoaded()) return nullptr;
     return &service->RemoteConfig();
+}
+
+constexpr double DefaultDeeplinkWait = 6.0;
+
+// The whole text as a decimal number, or the default wait.
+double WaitSeconds(const std::string& text) {
+    double seconds = 0;
+    const char* end = text.data() + text.size();
+    const auto [last, error] = std::from_chars(text.data(), end, seconds);
+    return error == std::errc() && last == end ? seconds : DefaultDeeplinkWait;
 }
 
 // The vendor keys the attribution and ad-mediation starts cannot do without.
@@ -95,6 +106,17 @@ void Ravelin::LoadConfiguration() {
             tessary::Log::Warning(std::string("Ravelin :: local configuration lacks \"") + key +
                                   "\"");
     }
+}
+
+std::optional<double> Ravelin::ShouldWaitBeforeIS() const {
+    if (!isFirstSession_) return std::nullopt;
+    auto flag = configuration_.find(std::string_view("wait_for_deeplink"));
+    if (flag == configuration_.end() || flag->second != "TRUE") return std::nullopt;
+    for (const char* key : {"deeplink_wait_time", "deepling_wait_time"}) {
+        auto it = configuration_.find(std::string_view(key));
+        if (it != configuration_.end()) return WaitSeconds(it->second);
+    }
+    return DefaultDeeplinkWait;
 }
 
 void Ravelin::OnDestroy() {

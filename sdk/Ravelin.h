@@ -50,6 +50,10 @@ class Ravelin final : public engine::Component {
     // Replaces where remote values come from (the remote configuration service by default).
     static void SetRemoteValuesSource(RemoteValuesSource source);
 
+    // The first-session delay before the ads start, in seconds of real time; none unless this
+    // is the first session and local "wait_for_deeplink" is "TRUE".
+    [[nodiscard]] std::optional<double> ShouldWaitBeforeIS() const;
+
     [[nodiscard]] bool IsFirstSession() const noexcept { return isFirstSession_; }
     [[nodiscard]] bool NoAds() const noexcept { return noAds_; }
     [[nodiscard]] const std::optional<std::string>& CustomUserId() const noexcept {

@@ -144,4 +144,54 @@ TEST_F(RavelinParametersTest, FirstSessionOnlyOnTheFirstRunAndNoAdsStoredWhenPer
     EXPECT_TRUE(Ravelin::Instance()->NoAds());
 }
 
+TEST_F(RavelinParametersTest, DeeplinkWaitOnlyInTheFirstSessionWithTheFlag) {
+    struct Case {
+        const char* name;
+        const char* entries;  // inside the dictionary
+        bool firstSession;
+        std::optional<double> wait;
+    };
+    const Case cases[] = {
+        {"flag off", "<key>wait_for_deeplink</key><string>FALSE</string>", true, std::nullopt},
+        {"flag lower case", "<key>wait_for_deeplink</key><string>true</string>", true,
+         std::nullopt},
+        {"later session",
+         "<key>wait_for_deeplink</key><string>TRUE</string>"
+         "<key>deeplink_wait_time</key><string>2</string>",
+         false, std::nullopt},
+        {"no time keys", "<key>wait_for_deeplink</key><string>TRUE</string>", true, 6.0},
+        {"deeplink_wait_time",
+         "<key>wait_for_deeplink</key><string>TRUE</string>"
+         "<key>deeplink_wait_time</key><string>2.5</string>",
+         true, 2.5},
+        {"misspelt key only",
+         "<key>wait_for_deeplink</key><string>TRUE</string>"
+         "<key>deepling_wait_time</key><string>3</string>",
+         true, 3.0},
+        {"correct key wins",
+         "<key>wait_for_deeplink</key><string>TRUE</string>"
+         "<key>deeplink_wait_time</key><string>1</string>"
+         "<key>deepling_wait_time</key><string>3</string>",
+         true, 1.0},
+        {"text that does not parse",
+         "<key>wait_for_deeplink</key><string>TRUE</string>"
+         "<key>deeplink_wait_time</key><string>abc</string>",
+         true, 6.0},
+        {"misspelt key does not parse",
+         "<key>wait_for_deeplink</key><string>TRUE</string>"
+         "<key>deepling_wait_time</key><string>3s</string>",
+         true, 6.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Restart();
+        E().Prefs().SetInt(Ravelin::FirstSessionKey, c.firstSession ? 1 : 0);
+        UseConfiguration(std::string("<plist><dict>") + c.entries + "</dict></plist>");
+        Ravelin* ravelin = Ravelin::Instance();
+        ASSERT_NE(ravelin, nullptr);
+        EXPECT_EQ(ravelin->IsFirstSession(), c.firstSession);
+        EXPECT_EQ(ravelin->ShouldWaitBeforeIS(), c.wait);
+    }
+}
+
 }  // namespace
