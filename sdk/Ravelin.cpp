@@ -21,7 +21,6 @@ namespace {
 struct RavelinState {
     Ravelin* instance = nullptr;
     bool wasDestroyed = false;
-    bool initializationComplete = false;
     Ravelin::RemoteValuesSource remoteValues;
     engine::CallbackList<> backFromBackgroundEvent;
 };
@@ -160,10 +159,6 @@ void Ravelin::DisableAds(bool pernament) {
 
 void Ravelin::SetCustomUserId(std::string_view customUserId) {
     if (Ravelin* ravelin = Instance()) ravelin->customUserId_ = std::string(customUserId);
-}
-
-bool Ravelin::InitializationComplete() {
-    return State().initializationComplete;
 }
 
 void Ravelin::SetCrashReportKeys(tessary::IFirebaseCrashlyticsService& crashReports) {

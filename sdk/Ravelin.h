@@ -39,7 +39,6 @@ class Ravelin final : public engine::Component {
     static void DisableAds(bool pernament);
     // Kept for the attribution start, which passes it on.
     static void SetCustomUserId(std::string_view customUserId);
-    [[nodiscard]] static bool InitializationComplete();
 
     // The SDK version, then one key per framework module, in module order.
     static void SetCrashReportKeys(tessary::IFirebaseCrashlyticsService& crashReports);
