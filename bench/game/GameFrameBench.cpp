@@ -41,11 +41,12 @@ void Tap(benchmark::State& state, engine::Engine& e, const char* name) {
 using bench::ReportFrameTimes;
 using bench::TimedFrame;
 
-// Each iteration is one frame of "Main" with the lion shown.
+// Each iteration is one frame of "Main" with the lion shown; the third argument picks the
+// renderer's path (0 plain, 1 fast, 2 fast on one thread).
 void MainFrame(benchmark::State& state) {
     std::filesystem::remove_all(Options().persistentDataPath);
     engine::Engine e(Options());
-    auto renderer = bench::MakeOffscreen(state, e);
+    auto renderer = bench::MakeOffscreen(state, e, bench::PathOf(state));
     if (!renderer) return;
     engine::RenderHost::Of(e).SetRenderer(renderer.get());
     zoofold::RegisterGame(e);
@@ -53,8 +54,13 @@ void MainFrame(benchmark::State& state) {
     e.LoadScreen("Main");
     e.StepFrames(30);  // icons rendered, camera settled
     std::vector<double> ms;
+    const std::int64_t redraws = renderer->UiLayerRedraws();
+    const std::int64_t skipped = renderer->FramesSkipped();
     for (auto _ : state) ms.push_back(TimedFrame(e));
     ReportFrameTimes(state, ms);
+    state.counters["ui_redraws"] = static_cast<double>(renderer->UiLayerRedraws() - redraws);
+    state.counters["skipped"] = static_cast<double>(renderer->FramesSkipped() - skipped);
+    state.counters["scene_px"] = static_cast<double>(renderer->MeshStats().pixelsWritten);
     renderer.reset();
     e.Shutdown();
 }
@@ -68,7 +74,7 @@ void MergeSequenceFrames(benchmark::State& state) {
         state.PauseTiming();
         std::filesystem::remove_all(Options().persistentDataPath);
         engine::Engine e(Options());
-        auto renderer = bench::MakeOffscreen(state, e);
+        auto renderer = bench::MakeOffscreen(state, e, bench::PathOf(state));
         if (!renderer) return;
         engine::RenderHost::Of(e).SetRenderer(renderer.get());
         zoofold::RegisterGame(e);
@@ -88,7 +94,49 @@ void MergeSequenceFrames(benchmark::State& state) {
     ReportFrameTimes(state, ms);
 }
 
-BENCHMARK(MainFrame)->Args({540, 960})->Args({1080, 1920})->Iterations(300)->Unit(benchmark::kMillisecond);
-BENCHMARK(MergeSequenceFrames)->Args({540, 960})->Args({1080, 1920})->Iterations(1)->Unit(benchmark::kMillisecond);
+// Each iteration is a start: the engine, the renderer, the game and "Main" made, and the first
+// frame drawn.
+void FirstFrame(benchmark::State& state) {
+    std::vector<double> ms;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::filesystem::remove_all(Options().persistentDataPath);
+        state.ResumeTiming();
+        const auto t0 = std::chrono::steady_clock::now();
+        engine::Engine e(Options());
+        auto renderer = bench::MakeOffscreen(state, e, bench::PathOf(state));
+        if (!renderer) return;
+        engine::RenderHost::Of(e).SetRenderer(renderer.get());
+        zoofold::RegisterGame(e);
+        e.LoadScreen("Main");
+        e.StepFrame();
+        ms.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                .count());
+        state.PauseTiming();
+        renderer.reset();
+        e.Shutdown();
+        state.ResumeTiming();
+    }
+    ReportFrameTimes(state, ms);
+}
+
+BENCHMARK(MainFrame)
+    ->ArgsProduct({{540}, {960}, {0, 1, 2}})
+    ->ArgsProduct({{1080}, {1920}, {0, 1, 2}})
+    ->Iterations(300)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(MergeSequenceFrames)
+    ->Args({540, 960, 0})
+    ->Args({540, 960, 1})
+    ->Args({1080, 1920, 0})
+    ->Args({1080, 1920, 1})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(FirstFrame)
+    ->Args({540, 960, 0})
+    ->Args({540, 960, 1})
+    ->Iterations(10)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
