@@ -13,6 +13,9 @@ struct Texture {
     int height = 0;
     std::vector<std::uint8_t> pixels;  // width * height * 4 bytes; empty for a render target
     std::string renderTarget;          // non-empty: drawn by a camera, pixels live in the renderer
+    // Raised by whoever changes the pixels of a texture already handed out (on the main thread,
+    // between frames), so that renderers show the new ones.
+    std::uint64_t version = 0;
 
     [[nodiscard]] bool IsRenderTarget() const noexcept { return !renderTarget.empty(); }
     // A solid texture of one RGBA colour.

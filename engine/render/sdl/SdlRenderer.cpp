@@ -5,9 +5,9 @@
 
 #include "engine/core/Engine.h"
 #include "engine/render/MeshLibrary.h"
+#include "engine/render/PngFile.h"
 #include "engine/render/RenderHost.h"
 #include "engine/render/TextureLibrary.h"
-#include "engine/render/sdl/PngFile.h"
 #include "engine/render/sdl/TtfFonts.h"
 #include "engine/ui/FontMetrics.h"
 #include "engine/ui/Screen.h"
@@ -138,7 +138,8 @@ void SdlRenderer::Render(const DrawList& list) {
     const int h = list.screenHeight > 0 ? list.screenHeight : height_;
     if (!Resize(w, h)) return;
     ++frames_;
-    if (options_.skipUnchangedFrames && haveLastFrame_ && SameFrame(list, lastFrame_)) {
+    if (options_.skipUnchangedFrames && haveLastFrame_ && !VersionsChanged() &&
+        SameFrame(list, lastFrame_)) {
         ++framesSkipped_;
         lastChanged_ = false;
         return;
@@ -165,6 +166,7 @@ void SdlRenderer::Render(const DrawList& list) {
         lastFrame_ = list;
         haveLastFrame_ = true;
     }
+    RememberVersions(list);
     if (frames_ % 60 == 0) Evict();
 }
 
@@ -269,7 +271,8 @@ void SdlRenderer::DrawRetained(const DrawList& list) {
     const bool showsTarget = std::any_of(list.ui.begin(), list.ui.end(), [](const UiItem& i) {
         return i.texture && i.texture->IsRenderTarget();
     });
-    const bool redraw = !haveLayer_ || showsTarget || !SameUi(list.ui, layerItems_);
+    const bool redraw =
+        !haveLayer_ || showsTarget || VersionsChanged() || !SameUi(list.ui, layerItems_);
     if (redraw) RedrawUiLayer(list);
 
     // The scene only where the layer lets it show; with no camera on the screen it is black.
@@ -412,8 +415,10 @@ SDL_Texture* SdlRenderer::TextureFor(const std::shared_ptr<const Texture>& textu
         return it->second.texture;
     }
     auto it = textures_.find(texture.get());
-    // A picture freed and another made at the same address is a different picture.
-    if (it != textures_.end() && it->second.owner.lock() != texture) {
+    // A picture freed and another made at the same address is a different picture; a picture
+    // whose pixels have changed is uploaded again.
+    if (it != textures_.end() &&
+        (it->second.owner.lock() != texture || it->second.version != texture->version)) {
         SDL_DestroyTexture(it->second.texture);
         textures_.erase(it);
         it = textures_.end();
@@ -430,7 +435,9 @@ SDL_Texture* SdlRenderer::TextureFor(const std::shared_ptr<const Texture>& textu
         SDL_UpdateTexture(made, nullptr, texture->pixels.data(), texture->width * 4);
         SDL_SetTextureBlendMode(made, SDL_BLENDMODE_BLEND);
         SDL_SetTextureScaleMode(made, SDL_ScaleModeLinear);
-        it = textures_.emplace(texture.get(), TextureEntry{texture, made, frames_}).first;
+        it =
+            textures_.emplace(texture.get(), TextureEntry{texture, made, frames_, texture->version})
+                .first;
     }
     it->second.lastUsed = frames_;
     return it->second.texture;
@@ -606,6 +613,20 @@ void SdlRenderer::DrawText(const UiItem& item) {
         SDL_SetTextureAlphaMod(t, a);
         SDL_RenderCopy(renderer_, t, nullptr, &dst);
     }
+}
+
+void SdlRenderer::RememberVersions(const DrawList& list) {
+    versions_.clear();
+    for (const UiItem& item : list.ui)
+        if (item.texture && !item.texture->IsRenderTarget())
+            versions_.emplace_back(item.texture, item.texture->version);
+    for (const MeshItem& item : list.meshes)
+        if (item.textureRef) versions_.emplace_back(item.textureRef, item.textureRef->version);
+}
+
+bool SdlRenderer::VersionsChanged() const noexcept {
+    return std::any_of(versions_.begin(), versions_.end(),
+                       [](const auto& v) { return v.first->version != v.second; });
 }
 
 void SdlRenderer::Evict() {

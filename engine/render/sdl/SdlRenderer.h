@@ -84,6 +84,7 @@ class SdlRenderer final : public IRenderer {
         std::weak_ptr<const Texture> owner;
         SDL_Texture* texture = nullptr;
         std::int64_t lastUsed = 0;
+        std::uint64_t version = 0;
     };
     struct TargetEntry {
         RasterTarget raster;
@@ -121,6 +122,9 @@ class SdlRenderer final : public IRenderer {
     SDL_Texture* TextureFor(const std::shared_ptr<const Texture>& texture);
     SDL_Texture* TextTexture(const std::string& line, int pixelSize, bool bold, int& width,
                              int& height);
+    // The versions of the pictures the last drawn frame showed, and whether any has changed.
+    void RememberVersions(const DrawList& list);
+    [[nodiscard]] bool VersionsChanged() const noexcept;
     void Evict();
     void WarnOnce(const std::string& message);
 
@@ -148,6 +152,7 @@ class SdlRenderer final : public IRenderer {
     bool haveLastFrame_ = false;
     bool haveLayer_ = false;
     std::vector<UiItem> layerItems_;
+    std::vector<std::pair<std::shared_ptr<const Texture>, std::uint64_t>> versions_;
     std::vector<std::pair<int, int>> seeThrough_;
     PixelRect sceneArea_;  // the bounding box of seeThrough_
     std::int64_t framesSkipped_ = 0;
