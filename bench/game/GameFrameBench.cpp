@@ -95,21 +95,31 @@ void MergeSequenceFrames(benchmark::State& state) {
 }
 
 // Each iteration is a start: the engine, the renderer, the game and "Main" made, and the first
-// frame drawn.
+// frame drawn. The fourth argument: 0 a fresh data directory each time (no icon cache), 1 the
+// directory of the run before (a returning player).
 void FirstFrame(benchmark::State& state) {
-    std::vector<double> ms;
+    std::vector<double> ms, made, loaded, stepped;
+    const bool fresh = state.range(3) == 0;
+    std::filesystem::remove_all(Options().persistentDataPath);
     for (auto _ : state) {
         state.PauseTiming();
-        std::filesystem::remove_all(Options().persistentDataPath);
+        if (fresh) std::filesystem::remove_all(Options().persistentDataPath);
         state.ResumeTiming();
         const auto t0 = std::chrono::steady_clock::now();
         engine::Engine e(Options());
         auto renderer = bench::MakeOffscreen(state, e, bench::PathOf(state));
         if (!renderer) return;
         engine::RenderHost::Of(e).SetRenderer(renderer.get());
+        const auto t1 = std::chrono::steady_clock::now();
         zoofold::RegisterGame(e);
         e.LoadScreen("Main");
+        const auto t2 = std::chrono::steady_clock::now();
         e.StepFrame();
+        const auto t3 = std::chrono::steady_clock::now();
+        using Ms = std::chrono::duration<double, std::milli>;
+        made.push_back(Ms(t1 - t0).count());
+        loaded.push_back(Ms(t2 - t1).count());
+        stepped.push_back(Ms(t3 - t2).count());
         ms.push_back(
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
                 .count());
@@ -119,6 +129,12 @@ void FirstFrame(benchmark::State& state) {
         state.ResumeTiming();
     }
     ReportFrameTimes(state, ms);
+    // Medians of the parts: engine and renderer made, game registered and "Main" loaded, the
+    // first frame stepped.
+    for (auto* part : {&made, &loaded, &stepped}) std::sort(part->begin(), part->end());
+    state.counters["made_ms"] = made[made.size() / 2];
+    state.counters["loaded_ms"] = loaded[loaded.size() / 2];
+    state.counters["stepped_ms"] = stepped[stepped.size() / 2];
 }
 
 BENCHMARK(MainFrame)
@@ -134,8 +150,7 @@ BENCHMARK(MergeSequenceFrames)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(FirstFrame)
-    ->Args({540, 960, 0})
-    ->Args({540, 960, 1})
+    ->ArgsProduct({{540}, {960}, {0, 1}, {0, 1}})
     ->Iterations(10)
     ->Unit(benchmark::kMillisecond);
 

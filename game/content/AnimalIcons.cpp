@@ -5,8 +5,12 @@
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
+#include <fstream>
 #include <limits>
+#include <map>
 #include <mutex>
+#include <optional>
+#include <set>
 #include <thread>
 
 #include <glm/geometric.hpp>
@@ -14,7 +18,6 @@
 
 #include "engine/render/MeshLibrary.h"
 #include "engine/render/MeshRasterizer.h"
-#include "engine/render/PngFile.h"
 #include "engine/scene/MeshRenderer.h"
 #include "game/catalogue/AnimalDatabase.h"
 #include "game/content/AnimalModels.h"
@@ -146,26 +149,47 @@ class SceneHash {
     std::uint64_t h_ = 1469598103934665603ull;
 };
 
-std::string HashName(const IconScene& scene) {
+std::uint64_t MeshHash(const engine::Mesh& m) {
     SceneHash h;
-    h.Add(scene.size);
-    h.Add(scene.viewProjection);
-    const engine::SceneLight light{};
-    h.Add(light);
-    for (const Piece& p : scene.pieces) {
-        h.Add(p.world);
-        h.Add(p.color);
-        const engine::Mesh& m = *p.mesh;
-        h.AddAll(m.positions);
-        h.AddAll(m.normals);
-        h.AddAll(m.colors);
-        h.AddAll(m.indices);
-        h.Add(m.unlit);
-        h.Add(m.doubleSided);
-    }
-    char name[32];
-    std::snprintf(name, sizeof name, "%016llx.png", static_cast<unsigned long long>(h.Value()));
-    return name;
+    h.AddAll(m.positions);
+    h.AddAll(m.normals);
+    h.AddAll(m.colors);
+    h.AddAll(m.indices);
+    h.Add(m.unlit);
+    h.Add(m.doubleSided);
+    return h.Value();
+}
+
+// Cache files: a tag line, the size, then the RGBA8 rows as they are (quicker to write and
+// read back than a compressed picture).
+constexpr char CacheTag[8] = {'Z', 'F', 'I', 'C', 'O', 'N', '1', '\n'};
+
+std::optional<std::vector<std::uint8_t>> ReadCached(const std::filesystem::path& file, int size) {
+    std::ifstream in(file, std::ios::binary);
+    char tag[sizeof CacheTag] = {};
+    std::int32_t dims[2] = {};
+    if (!in.read(tag, sizeof tag) || !std::equal(tag, tag + sizeof tag, CacheTag)) return {};
+    if (!in.read(reinterpret_cast<char*>(dims), sizeof dims) || dims[0] != size || dims[1] != size)
+        return {};
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(size) *
+                                     static_cast<std::size_t>(size) * 4);
+    if (!in.read(reinterpret_cast<char*>(pixels.data()),
+                 static_cast<std::streamsize>(pixels.size())))
+        return {};
+    if (in.peek() != std::char_traits<char>::eof()) return {};
+    return pixels;
+}
+
+bool WriteCached(const std::filesystem::path& file, int size,
+                 const std::vector<std::uint8_t>& pixels) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    const std::int32_t dims[2] = {size, size};
+    out.write(CacheTag, sizeof CacheTag);
+    out.write(reinterpret_cast<const char*>(dims), sizeof dims);
+    out.write(reinterpret_cast<const char*>(pixels.data()),
+              static_cast<std::streamsize>(pixels.size()));
+    out.close();
+    return static_cast<bool>(out);
 }
 
 // Icons drawn by worker threads; finished ones are filled in on the main thread before a frame's
@@ -178,6 +202,7 @@ class IconQueue {
         std::filesystem::path file;
         engine::Texture result;
         bool fromCache = false;
+        std::int64_t asked = 0;  // frames begun before it was asked for
     };
 
     static IconQueue& Of(engine::Engine& engine) {
@@ -209,18 +234,27 @@ class IconQueue {
         }
         {
             std::lock_guard lock(mutex_);
+            job->asked = frames_;
+            waiting_.insert(job->asked);
             todo_.push_back(std::move(job));
             ++outstanding_;
         }
         wake_.notify_one();
     }
     // Fills in what is done; waits for the rest first in batch mode.
-    void Pump() { Collect(engine_->App().IsBatchMode()); }
-    void Collect(bool wait) {
+    // Fills in what is done; in batch mode it first waits for what was asked for before the
+    // previous frame began, so an icon shows from the second frame after it was asked for.
+    void Pump() {
+        const std::int64_t frame = ++frames_;
+        Collect(engine_->App().IsBatchMode() ? frame - 2 : -1);
+    }
+    // Waits for the icons asked for when at most `upTo` frames had begun, then fills in all
+    // that are done.
+    void Collect(std::int64_t upTo) {
         std::vector<std::unique_ptr<Job>> finished;
         {
             std::unique_lock lock(mutex_);
-            if (wait) done_.wait(lock, [this] { return outstanding_ == 0; });
+            done_.wait(lock, [&] { return waiting_.empty() || *waiting_.begin() > upTo; });
             finished.swap(finished_);
         }
         for (auto& job : finished) {
@@ -234,6 +268,27 @@ class IconQueue {
         return outstanding_;
     }
     [[nodiscard]] IconWork Work() const noexcept { return work_; }
+
+    // The cache file's name: a hash of everything that decides the icon's pixels.
+    std::string HashName(const IconScene& scene) {
+        SceneHash h;
+        h.Add(scene.size);
+        h.Add(scene.viewProjection);
+        const engine::SceneLight light{};
+        h.Add(light);
+        for (const Piece& p : scene.pieces) {
+            h.Add(p.world);
+            h.Add(p.color);
+            // Meshes are shared by many parts and never change: hashed once.
+            auto [it, fresh] = meshHashes_.try_emplace(p.mesh.get(), p.mesh, 0);
+            if (fresh) it->second.second = MeshHash(*p.mesh);
+            h.Add(it->second.second);
+        }
+        char name[32];
+        std::snprintf(name, sizeof name, "%016llx.icon",
+                      static_cast<unsigned long long>(h.Value()));
+        return name;
+    }
 
   private:
     void Serve() {
@@ -249,6 +304,7 @@ class IconQueue {
             Draw(*job);
             {
                 std::lock_guard lock(mutex_);
+                waiting_.erase(waiting_.find(job->asked));
                 finished_.push_back(std::move(job));
                 --outstanding_;
             }
@@ -257,10 +313,10 @@ class IconQueue {
     }
     static void Draw(Job& job) {
         const int size = job.scene.size;
-        if (auto cached = engine::PngFile::Read(job.file);
-            cached && cached->width == size && cached->height == size) {
-            job.result = std::move(*cached);
+        if (auto cached = ReadCached(job.file, size)) {
             job.result.name = job.scene.name;
+            job.result.width = job.result.height = size;
+            job.result.pixels = std::move(*cached);
             job.fromCache = true;
             return;
         }
@@ -269,11 +325,9 @@ class IconQueue {
         // written only costs the drawing next time.
         std::filesystem::path part = job.file;
         part += ".part-" + std::to_string(std::hash<std::thread::id>{}(std::this_thread::get_id()));
-        std::string error;
         std::error_code ec;
-        if (engine::PngFile::Write(part, size, size, job.result.pixels, error))
-            std::filesystem::rename(part, job.file, ec);
-        if (ec) std::filesystem::remove(part, ec);
+        if (WriteCached(part, size, job.result.pixels)) std::filesystem::rename(part, job.file, ec);
+        if (ec || std::filesystem::exists(part, ec)) std::filesystem::remove(part, ec);
     }
 
     engine::Engine* engine_ = nullptr;
@@ -285,9 +339,13 @@ class IconQueue {
     std::deque<std::unique_ptr<Job>> todo_;
     std::vector<std::unique_ptr<Job>> finished_;
     int outstanding_ = 0;
+    std::multiset<std::int64_t> waiting_;  // when the outstanding icons were asked for
+    std::int64_t frames_ = 0;              // only on the main thread
     bool stop_ = false;
     std::uint64_t versions_ = 0;
     IconWork work_;
+    std::map<const engine::Mesh*, std::pair<std::shared_ptr<const engine::Mesh>, std::uint64_t>>
+        meshHashes_;
 };
 
 const Animal* FindByIcon(std::string_view icon) {
@@ -317,12 +375,13 @@ std::shared_ptr<const engine::Texture> BuildAnimalIconLater(engine::Engine& engi
     const std::filesystem::path dir = IconCacheDirectory(engine);
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
-    job->file = dir / HashName(job->scene);
+    IconQueue& queue = IconQueue::Of(engine);
+    job->file = dir / queue.HashName(job->scene);
     job->texture =
         std::make_shared<engine::Texture>(engine::Texture::Solid(IconSize, IconSize, 0, 0, 0, 0));
     job->texture->name = job->scene.name;
     std::shared_ptr<const engine::Texture> handed = job->texture;
-    IconQueue::Of(engine).Submit(std::move(job));
+    queue.Submit(std::move(job));
     return handed;
 }
 
@@ -331,7 +390,7 @@ int PendingAnimalIcons(engine::Engine& engine) {
 }
 
 void FinishAnimalIcons(engine::Engine& engine) {
-    IconQueue::Of(engine).Collect(true);
+    IconQueue::Of(engine).Collect(std::numeric_limits<std::int64_t>::max());
 }
 
 IconWork AnimalIconWork(engine::Engine& engine) {

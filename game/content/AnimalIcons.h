@@ -22,16 +22,17 @@ inline constexpr int IconSize = 128;
 [[nodiscard]] std::shared_ptr<const engine::Texture> BuildAnimalIcon(engine::Engine& engine,
                                                                      std::string_view icon);
 
-// Where drawn icons are kept between runs: PNG files named by a hash of what they show (the
-// model's parts, their colours and placing, the view), so a changed catalogue record or
-// changed art draws its icon anew.
+// Where drawn icons are kept between runs: one file each, named by a hash of what it shows
+// (the model's parts, their meshes, colours and placing, the view), so a changed catalogue
+// record or changed art draws its icon anew.
 inline constexpr const char* IconCacheFolder = "IconCache";
 [[nodiscard]] std::filesystem::path IconCacheDirectory(engine::Engine& engine);
 
 // Like BuildAnimalIcon, but drawn in the background: returns a transparent icon at once, whose
-// pixels worker threads fill in (or read from the icon cache); it shows from the next frame
-// after they are done. Headless runs (batch mode) wait, at the start of each frame, for the
-// icons asked for before it, so what they draw does not depend on the threads' timing.
+// pixels worker threads fill in (or read from the icon cache); it shows from the frame after
+// they are done. Headless runs (batch mode) wait, at the start of each frame, for the icons
+// asked for before the previous frame began, so what they draw does not depend on the threads'
+// timing: an icon asked for before frame N shows in frame N + 1.
 [[nodiscard]] std::shared_ptr<const engine::Texture> BuildAnimalIconLater(engine::Engine& engine,
                                                                           std::string_view icon);
 // Icons asked for in the background and not yet filled in.
