@@ -12,6 +12,8 @@
 
 #include "engine/render/MeshLibrary.h"
 #include "engine/render/MeshPrimitives.h"
+#include "engine/render/sdl/TtfFonts.h"
+#include "engine/ui/FontMetrics.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Text.h"
 #include "tests/engine/RenderFixture.h"
@@ -216,6 +218,34 @@ TEST_F(RenderPathsTest, TheSceneIsDrawnOnlyWhereTheUiLetsItShow) {
         E().DestroyImmediate(&canvas.Owner());
     }
     EXPECT_EQ(LargestDifference(open, DrawWith({})), 0);
+}
+
+TEST_F(RenderPathsTest, OnlyTheRowsAMovingMeshCoversAreDrawnAgainAndNothingIsLeftBehind) {
+    AddUi();
+    Use({});
+    Draw();
+    const std::size_t full = renderer->MeshStats().pixelsWritten;
+    struct Step {
+        const char* name;
+        glm::vec3 by;
+    };
+    const Step steps[] = {{"a little to the side", {0.3f, 0, 0}},
+                          {"far up, out of its old rows", {0, 2.5f, 0}},
+                          {"back down past the screen's edge", {0, -6, 0}}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        meshes[2].world = glm::translate(glm::mat4(1.0f), step.by) * meshes[2].world;
+        Draw();
+        const auto kept = pixels;
+        EXPECT_LT(renderer->MeshStats().pixelsWritten, full);
+        // A renderer drawing the same state from nothing gets every pixel the same.
+        auto fresh = std::move(renderer);
+        const auto drawn = DrawWith({});
+        EXPECT_EQ(LargestDifference(kept, drawn), 0);
+        renderer = std::move(fresh);
+        RenderHost::Of(E()).SetRenderer(renderer.get());
+        FontMetricsHost::Of(E()).SetMetrics(renderer->FontMetrics());
+    }
 }
 
 }  // namespace

@@ -261,11 +261,14 @@ TEST_F(ArtModelsTest, BackgroundIconsMatchTheDrawnOnesAndComeFromTheCacheUntilTh
     EXPECT_EQ(content::BuildAnimalIconLater(E(), "NoSuchIcon"), nullptr);
 }
 
-TEST_F(ArtModelsTest, HeadlessFramesShowBackgroundIconsFromTheFrameAfterTheyWereAskedFor) {
+TEST_F(ArtModelsTest, HeadlessFramesShowBackgroundIconsFromTheSecondFrameAfterTheyWereAskedFor) {
     AnimalModelFactory::SetIconBuilder(E(), &content::BuildAnimalIconLater);
+    E().StepFrames(3);
     std::vector<std::shared_ptr<const engine::Texture>> icons;
     for (const std::string& name : BaseNames)
         icons.push_back(AnimalModelFactory::Icon(E(), Named(name).Icon));
+    // The next frame does not wait for them; the one after does.
+    E().StepFrames(1);
     E().StepFrames(1);
     EXPECT_EQ(content::PendingAnimalIcons(E()), 0);
     for (std::size_t i = 0; i < icons.size(); ++i) {

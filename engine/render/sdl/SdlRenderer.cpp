@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <glm/common.hpp>
+
 #include "engine/core/Engine.h"
 #include "engine/render/MeshLibrary.h"
 #include "engine/render/PngFile.h"
@@ -275,10 +277,17 @@ void SdlRenderer::DrawRetained(const DrawList& list) {
         !haveLayer_ || showsTarget || VersionsChanged() || !SameUi(list.ui, layerItems_);
     if (redraw) RedrawUiLayer(list);
 
-    // The scene only where the layer lets it show; with no camera on the screen it is black.
+    // The scene only where the layer lets it show, and only in the rows where it has changed
+    // (whole rows, so every pixel is drawn as in a full frame); with no camera on the screen
+    // it is black.
     screenRaster_.Resize(width_, height_);
-    const PixelRect area = MeshRasterizer::Intersect(sceneArea_, screenRaster_.Bounds());
+    PixelRect area = MeshRasterizer::Intersect(sceneArea_, screenRaster_.Bounds());
     const bool sceneDrawn = DrawsToScreen(list);
+    const auto [row0, row1] = ChangedRows(list, redraw || sceneDrawn != lastSceneDrawn_);
+    lastSceneDrawn_ = sceneDrawn;
+    const int top = std::max(area.y, row0), bottom = std::min(area.y + area.height, row1);
+    area.y = top;
+    area.height = std::max(0, bottom - top);
     if (sceneDrawn && area.width > 0 && area.height > 0) {
         // Black where no camera clears; the usual first camera clears the whole screen itself.
         const auto firstOnScreen =
@@ -292,6 +301,66 @@ void SdlRenderer::DrawRetained(const DrawList& list) {
         RasterizeCameras(list, false, area);
     }
     Composite(redraw ? PixelRect{0, 0, width_, height_} : area, sceneDrawn, redraw);
+}
+
+std::pair<int, int> SdlRenderer::RowsOf(const DrawList& list, std::size_t i) const {
+    const MeshItem& item = list.meshes[i];
+    const Mesh* mesh = resolvedMeshes_[i];
+    if (!mesh || mesh->positions.empty() || item.camera < 0 ||
+        item.camera >= static_cast<int>(list.cameras.size()))
+        return {0, 0};
+    const CameraView& camera = list.cameras[static_cast<std::size_t>(item.camera)];
+    if (camera.targetTexture && camera.targetTexture->IsRenderTarget()) return {0, 0};
+    const PixelRect viewport = MeshRasterizer::ViewportPixels(camera.viewport, width_, height_);
+    glm::vec3 lo = mesh->positions.front(), hi = lo;
+    for (const glm::vec3& p : mesh->positions) {
+        lo = glm::min(lo, p);
+        hi = glm::max(hi, p);
+    }
+    // Every triangle lies inside the projection of the mesh's box, while all of it is in
+    // front of the camera.
+    const glm::mat4 mvp = camera.projection * camera.view * item.world;
+    float first = 1e30f, last = -1e30f;
+    for (int k = 0; k < 8; ++k) {
+        const glm::vec4 clip =
+            mvp * glm::vec4(k & 1 ? hi.x : lo.x, k & 2 ? hi.y : lo.y, k & 4 ? hi.z : lo.z, 1);
+        if (clip.w <= 1e-4f) return {viewport.y, viewport.y + viewport.height};
+        const float y = static_cast<float>(viewport.y) +
+                        (0.5f - clip.y / clip.w * 0.5f) * static_cast<float>(viewport.height);
+        first = std::min(first, y);
+        last = std::max(last, y);
+    }
+    const int r0 = std::max(viewport.y, static_cast<int>(std::floor(first)) - 2);
+    const int r1 = std::min(viewport.y + viewport.height, static_cast<int>(std::ceil(last)) + 2);
+    return r0 < r1 ? std::pair{r0, r1} : std::pair{0, 0};
+}
+
+std::pair<int, int> SdlRenderer::ChangedRows(const DrawList& list, bool all) {
+    const std::size_t n = list.meshes.size();
+    all = all || !haveLastFrame_ || itemRows_.size() != n || lastFrame_.meshes.size() != n ||
+          VersionsChanged() || !SameView(list, lastFrame_);
+    std::pair<int, int> changed{height_, 0};
+    auto add = [&](std::pair<int, int> rows) {
+        if (rows.first >= rows.second) return;
+        changed.first = std::min(changed.first, rows.first);
+        changed.second = std::max(changed.second, rows.second);
+    };
+    std::vector<std::pair<int, int>> rows(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!all && SameLook(list.meshes[i], lastFrame_.meshes[i])) {
+            rows[i] = itemRows_[i];
+            continue;
+        }
+        rows[i] = RowsOf(list, i);
+        // Where it was, and where it is now.
+        if (!all) {
+            add(itemRows_[i]);
+            add(rows[i]);
+        }
+    }
+    itemRows_ = std::move(rows);
+    if (all) return {0, height_};
+    return changed;
 }
 
 void SdlRenderer::RedrawUiLayer(const DrawList& list) {

@@ -110,6 +110,10 @@ class SdlRenderer final : public IRenderer {
     void DrawScene(const DrawList& list);
     void DrawRetained(const DrawList& list);
     void RedrawUiLayer(const DrawList& list);
+    // The screen rows mesh item `i` can cover (first, last + 1), empty when none.
+    [[nodiscard]] std::pair<int, int> RowsOf(const DrawList& list, std::size_t i) const;
+    // The rows where the scene differs from the last frame's; all when `all`.
+    [[nodiscard]] std::pair<int, int> ChangedRows(const DrawList& list, bool all);
     // Lays the UI layer over the scene inside `area`: every pixel when `whole`, else only where
     // the scene shows through.
     void Composite(const PixelRect& area, bool sceneDrawn, bool whole);
@@ -154,7 +158,9 @@ class SdlRenderer final : public IRenderer {
     std::vector<UiItem> layerItems_;
     std::vector<std::pair<std::shared_ptr<const Texture>, std::uint64_t>> versions_;
     std::vector<std::pair<int, int>> seeThrough_;
-    PixelRect sceneArea_;  // the bounding box of seeThrough_
+    PixelRect sceneArea_;                        // the bounding box of seeThrough_
+    std::vector<std::pair<int, int>> itemRows_;  // RowsOf each mesh item of the last frame
+    bool lastSceneDrawn_ = false;
     std::int64_t framesSkipped_ = 0;
     std::int64_t uiRedraws_ = 0;
     bool lastChanged_ = false;
