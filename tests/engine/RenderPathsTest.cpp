@@ -108,9 +108,12 @@ TEST_F(RenderPathsTest, BandsOnSeveralThreadsDrawEveryPixelAsOneThreadDoes) {
         SdlRendererOptions many;
     };
     const Case cases[] = {
-        {"plain", Plain, {.retainedUi = false, .threads = 4, .skipUnchangedFrames = false}},
-        {"retained UI", {.threads = 1}, {.threads = 4}},
-        {"more threads than rows need", {.threads = 1}, {.threads = 7}},
+        {"plain",
+         Plain,
+         {.retainedUi = false, .threads = 4, .spreadPixels = 0, .skipUnchangedFrames = false}},
+        {"retained UI", {.threads = 1}, {.threads = 4, .spreadPixels = 0}},
+        {"more threads than rows need", {.threads = 1}, {.threads = 7, .spreadPixels = 0}},
+        {"small frames on the calling thread", {.threads = 1}, {.threads = 4}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -225,8 +225,17 @@ void SdlRenderer::RasterizeCameras(const DrawList& list, bool targets,
     };
     const MeshRasterizer::MeshResolver meshResolver = resolveMesh;
     const MeshRasterizer::TextureResolver textureResolver = resolveTexture;
-    // More bands than threads, so that a thread the system holds back delays little.
-    const int bands = workers_.Count() == 1 ? 1 : workers_.Count() * 2;
+    // More bands than threads, so that a thread the system holds back delays little; small
+    // work stays on this thread, where waking others would cost more than it saves.
+    std::size_t pixels = 0;
+    for (const RasterTarget* r : rasters)
+        if (r)
+            pixels += r == &screenRaster_ ? static_cast<std::size_t>(screenClip.width) *
+                                                static_cast<std::size_t>(screenClip.height)
+                                          : static_cast<std::size_t>(r->width) *
+                                                static_cast<std::size_t>(r->height);
+    const int bands =
+        workers_.Count() == 1 || pixels < options_.spreadPixels ? 1 : workers_.Count() * 2;
     workers_.Run(bands, [&](int band, int worker) {
         MeshRasterizer& rasterizer = rasterizers_[static_cast<std::size_t>(worker)];
         for (std::size_t i = 0; i < rasters.size(); ++i) {
@@ -398,11 +407,14 @@ void SdlRenderer::Composite(const PixelRect& area, bool sceneDrawn, bool whole) 
     // and every item blends over it), so the frame is layer + scene x (1 - layer alpha). Where
     // the layer is opaque the frame only changes with the layer.
     auto div255 = [](Uint32 v) { return (v + 128 + ((v + 128) >> 8)) >> 8; };
-    constexpr int RowsPerTask = 32;
-    const int tasks = (area.height + RowsPerTask - 1) / RowsPerTask;
+    const bool spread =
+        static_cast<std::size_t>(area.width) * static_cast<std::size_t>(area.height) >=
+        options_.spreadPixels;
+    const int rowsPerTask = spread ? 32 : std::max(1, area.height);
+    const int tasks = (area.height + rowsPerTask - 1) / rowsPerTask;
     workers_.Run(tasks, [&](int task, int) {
-        const int y0 = area.y + task * RowsPerTask;
-        const int y1 = std::min(area.y + area.height, y0 + RowsPerTask);
+        const int y0 = area.y + task * rowsPerTask;
+        const int y1 = std::min(area.y + area.height, y0 + rowsPerTask);
         for (int y = y0; y < y1; ++y) {
             const auto* layer =
                 reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(surface_->pixels) +

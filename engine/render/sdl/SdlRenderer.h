@@ -32,6 +32,9 @@ struct SdlRendererOptions {
     bool retainedUi = true;
     // Threads rasterising the scene, one horizontal band each; 0: one per core, at most 8.
     int threads = 0;
+    // Rasterising or compositing fewer pixels than this stays on the calling thread, where
+    // waking the others would cost more than it saves.
+    std::size_t spreadPixels = 256 * 1024;
     // A frame whose draw list equals the last one drawn is kept as it is.
     bool skipUnchangedFrames = true;
 };
