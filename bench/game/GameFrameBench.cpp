@@ -41,11 +41,12 @@ void Tap(benchmark::State& state, engine::Engine& e, const char* name) {
 using bench::ReportFrameTimes;
 using bench::TimedFrame;
 
-// Each iteration is one frame of "Main" with the lion shown.
+// Each iteration is one frame of "Main" with the lion shown; the third argument picks the
+// renderer's path (0 plain, 1 fast, 2 fast on one thread).
 void MainFrame(benchmark::State& state) {
     std::filesystem::remove_all(Options().persistentDataPath);
     engine::Engine e(Options());
-    auto renderer = bench::MakeOffscreen(state, e);
+    auto renderer = bench::MakeOffscreen(state, e, bench::PathOf(state));
     if (!renderer) return;
     engine::RenderHost::Of(e).SetRenderer(renderer.get());
     zoofold::RegisterGame(e);
@@ -53,8 +54,13 @@ void MainFrame(benchmark::State& state) {
     e.LoadScreen("Main");
     e.StepFrames(30);  // icons rendered, camera settled
     std::vector<double> ms;
+    const std::int64_t redraws = renderer->UiLayerRedraws();
+    const std::int64_t skipped = renderer->FramesSkipped();
     for (auto _ : state) ms.push_back(TimedFrame(e));
     ReportFrameTimes(state, ms);
+    state.counters["ui_redraws"] = static_cast<double>(renderer->UiLayerRedraws() - redraws);
+    state.counters["skipped"] = static_cast<double>(renderer->FramesSkipped() - skipped);
+    state.counters["scene_px"] = static_cast<double>(renderer->MeshStats().pixelsWritten);
     renderer.reset();
     e.Shutdown();
 }
@@ -68,7 +74,7 @@ void MergeSequenceFrames(benchmark::State& state) {
         state.PauseTiming();
         std::filesystem::remove_all(Options().persistentDataPath);
         engine::Engine e(Options());
-        auto renderer = bench::MakeOffscreen(state, e);
+        auto renderer = bench::MakeOffscreen(state, e, bench::PathOf(state));
         if (!renderer) return;
         engine::RenderHost::Of(e).SetRenderer(renderer.get());
         zoofold::RegisterGame(e);
@@ -88,7 +94,64 @@ void MergeSequenceFrames(benchmark::State& state) {
     ReportFrameTimes(state, ms);
 }
 
-BENCHMARK(MainFrame)->Args({540, 960})->Args({1080, 1920})->Iterations(300)->Unit(benchmark::kMillisecond);
-BENCHMARK(MergeSequenceFrames)->Args({540, 960})->Args({1080, 1920})->Iterations(1)->Unit(benchmark::kMillisecond);
+// Each iteration is a start: the engine, the renderer, the game and "Main" made, and the first
+// frame drawn. The fourth argument: 0 a fresh data directory each time (no icon cache), 1 the
+// directory of the run before (a returning player).
+void FirstFrame(benchmark::State& state) {
+    std::vector<double> ms, made, loaded, stepped;
+    const bool fresh = state.range(3) == 0;
+    std::filesystem::remove_all(Options().persistentDataPath);
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (fresh) std::filesystem::remove_all(Options().persistentDataPath);
+        state.ResumeTiming();
+        const auto t0 = std::chrono::steady_clock::now();
+        engine::Engine e(Options());
+        auto renderer = bench::MakeOffscreen(state, e, bench::PathOf(state));
+        if (!renderer) return;
+        engine::RenderHost::Of(e).SetRenderer(renderer.get());
+        const auto t1 = std::chrono::steady_clock::now();
+        zoofold::RegisterGame(e);
+        e.LoadScreen("Main");
+        const auto t2 = std::chrono::steady_clock::now();
+        e.StepFrame();
+        const auto t3 = std::chrono::steady_clock::now();
+        using Ms = std::chrono::duration<double, std::milli>;
+        made.push_back(Ms(t1 - t0).count());
+        loaded.push_back(Ms(t2 - t1).count());
+        stepped.push_back(Ms(t3 - t2).count());
+        ms.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                .count());
+        state.PauseTiming();
+        renderer.reset();
+        e.Shutdown();
+        state.ResumeTiming();
+    }
+    ReportFrameTimes(state, ms);
+    // Medians of the parts: engine and renderer made, game registered and "Main" loaded, the
+    // first frame stepped.
+    for (auto* part : {&made, &loaded, &stepped}) std::sort(part->begin(), part->end());
+    state.counters["made_ms"] = made[made.size() / 2];
+    state.counters["loaded_ms"] = loaded[loaded.size() / 2];
+    state.counters["stepped_ms"] = stepped[stepped.size() / 2];
+}
+
+BENCHMARK(MainFrame)
+    ->ArgsProduct({{540}, {960}, {0, 1, 2}})
+    ->ArgsProduct({{1080}, {1920}, {0, 1, 2}})
+    ->Iterations(300)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(MergeSequenceFrames)
+    ->Args({540, 960, 0})
+    ->Args({540, 960, 1})
+    ->Args({1080, 1920, 0})
+    ->Args({1080, 1920, 1})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(FirstFrame)
+    ->ArgsProduct({{540}, {960}, {0, 1}, {0, 1}})
+    ->Iterations(10)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

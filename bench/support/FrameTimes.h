@@ -15,13 +15,24 @@
 
 namespace bench {
 
+// The renderer's options for a benchmark's third argument: 0 the plain path (UI drawn over the
+// scene every frame, one thread, every frame drawn), 2 the fast path on one thread, anything
+// else the default fast path.
+inline engine::SdlRendererOptions PathOf(benchmark::State& state) {
+    if (state.range(2) == 0)
+        return {.retainedUi = false, .threads = 1, .skipUnchangedFrames = false};
+    if (state.range(2) == 2) return {.threads = 1};
+    return {};
+}
+
 // An offscreen renderer of state.range(0) x state.range(1) pixels; null (the benchmark marked
 // skipped with the reason) when none can be made.
 inline std::unique_ptr<engine::SdlRenderer> MakeOffscreen(benchmark::State& state,
-                                                          engine::Engine& e) {
+                                                          engine::Engine& e,
+                                                          engine::SdlRendererOptions options = {}) {
     std::string error;
     auto renderer = engine::SdlRenderer::Create(e, static_cast<int>(state.range(0)),
-                                                static_cast<int>(state.range(1)), error);
+                                                static_cast<int>(state.range(1)), error, options);
     if (!renderer) state.SkipWithError(error.c_str());
     return renderer;
 }

@@ -102,4 +102,15 @@ struct DrawList {
     }
 };
 
+// Whether two UI items draw the same pixels (the producing object aside).
+[[nodiscard]] bool SameLook(const UiItem& a, const UiItem& b) noexcept;
+// Whether two UI lists draw the same pixels.
+[[nodiscard]] bool SameUi(const std::vector<UiItem>& a, const std::vector<UiItem>& b) noexcept;
+// Whether two mesh items draw the same pixels.
+[[nodiscard]] bool SameLook(const MeshItem& a, const MeshItem& b) noexcept;
+// Whether two lists look at their meshes alike: same size, cameras and light.
+[[nodiscard]] bool SameView(const DrawList& a, const DrawList& b) noexcept;
+// Whether two lists draw the same frame: same size, cameras, light, meshes and UI.
+[[nodiscard]] bool SameFrame(const DrawList& a, const DrawList& b) noexcept;
+
 }  // namespace engine

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include <glm/geometric.hpp>
 #include <glm/mat3x3.hpp>
@@ -13,13 +14,6 @@ namespace {
 
 std::uint8_t ToByte(float v) noexcept {
     return static_cast<std::uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f);
-}
-
-PixelRect Intersect(const PixelRect& a, const PixelRect& b) noexcept {
-    const int x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
-    const int x1 = std::min(a.x + a.width, b.x + b.width);
-    const int y1 = std::min(a.y + a.height, b.y + b.height);
-    return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
 }
 
 bool TextureUsable(const Texture* t) noexcept {
@@ -99,18 +93,26 @@ void RasterTarget::Resize(int w, int h) {
 }
 
 void RasterTarget::ClearColor(Color color, const PixelRect& area) {
-    const PixelRect r = Intersect(area, Bounds());
+    const PixelRect r = MeshRasterizer::Intersect(area, Bounds());
     const std::uint8_t px[4] = {ToByte(color.r), ToByte(color.g), ToByte(color.b), ToByte(color.a)};
     for (int y = r.y; y < r.y + r.height; ++y) {
         std::uint8_t* row = &rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
                                    static_cast<std::size_t>(r.x)) *
                                   4];
-        for (int x = 0; x < r.width; ++x, row += 4) std::copy(px, px + 4, row);
+        if (r.width <= 0) continue;
+        // One pixel, then the filled part doubled until the row is full.
+        std::memcpy(row, px, 4);
+        const std::size_t bytes = static_cast<std::size_t>(r.width) * 4;
+        for (std::size_t done = 4; done < bytes;) {
+            const std::size_t n = std::min(done, bytes - done);
+            std::memcpy(row + done, row, n);
+            done += n;
+        }
     }
 }
 
 void RasterTarget::ClearDepth(const PixelRect& area) {
-    const PixelRect r = Intersect(area, Bounds());
+    const PixelRect r = MeshRasterizer::Intersect(area, Bounds());
     for (int y = r.y; y < r.y + r.height; ++y) {
         auto* row = &depth[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
                            static_cast<std::size_t>(r.x)];
@@ -135,6 +137,13 @@ Texture RasterTarget::ToTexture(std::string name) const {
     return t;
 }
 
+PixelRect MeshRasterizer::Intersect(const PixelRect& a, const PixelRect& b) noexcept {
+    const int x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+    const int x1 = std::min(a.x + a.width, b.x + b.width);
+    const int y1 = std::min(a.y + a.height, b.y + b.height);
+    return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+}
+
 PixelRect MeshRasterizer::ViewportPixels(const Rect& viewport, int width, int height) {
     const auto w = static_cast<float>(width), h = static_cast<float>(height);
     const int x0 = static_cast<int>(std::lround(std::clamp(viewport.x, 0.0f, 1.0f) * w));
@@ -145,12 +154,15 @@ PixelRect MeshRasterizer::ViewportPixels(const Rect& viewport, int width, int he
 }
 
 void MeshRasterizer::DrawCamera(const DrawList& list, int index, RasterTarget& target,
-                                const MeshResolver& meshes, const TextureResolver& textures) {
+                                const MeshResolver& meshes, const TextureResolver& textures,
+                                const PixelRect* clip) {
     if (index < 0 || index >= static_cast<int>(list.cameras.size())) return;
     const CameraView& camera = list.cameras[static_cast<std::size_t>(index)];
     const PixelRect viewport = ViewportPixels(camera.viewport, target.width, target.height);
-    if (!camera.clearDepthOnly) target.ClearColor(camera.clearColor, viewport);
-    target.ClearDepth(viewport);
+    const PixelRect cleared = clip ? Intersect(viewport, *clip) : viewport;
+    if (cleared.width <= 0 || cleared.height <= 0) return;
+    if (!camera.clearDepthOnly) target.ClearColor(camera.clearColor, cleared);
+    target.ClearDepth(cleared);
     const glm::mat4 viewProjection = camera.projection * camera.view;
 
     struct Pending {
@@ -170,21 +182,25 @@ void MeshRasterizer::DrawCamera(const DrawList& list, int index, RasterTarget& t
             continue;
         }
         DrawMesh(target, viewport, *mesh, item.world, viewProjection, item.color,
-                 textures ? textures(item) : nullptr, list.light, false);
+                 textures ? textures(item) : nullptr, list.light, false, clip);
     }
     // The view looks down +Z: the farthest first.
     std::stable_sort(transparent.begin(), transparent.end(),
                      [](const Pending& a, const Pending& b) { return a.depth > b.depth; });
     for (const Pending& p : transparent)
         DrawMesh(target, viewport, *p.mesh, p.item->world, viewProjection, p.item->color,
-                 textures ? textures(*p.item) : nullptr, list.light, true);
+                 textures ? textures(*p.item) : nullptr, list.light, true, clip);
 }
 
 void MeshRasterizer::DrawMesh(RasterTarget& target, const PixelRect& viewport, const Mesh& mesh,
                               const glm::mat4& world, const glm::mat4& viewProjection, Color tint,
-                              const Texture* texture, const SceneLight& light, bool blend) {
+                              const Texture* texture, const SceneLight& light, bool blend,
+                              const PixelRect* clip) {
     const std::size_t n = mesh.positions.size();
     if (n == 0 || !mesh.Validate().empty()) return;
+    PixelRect writable = Intersect(viewport, target.Bounds());
+    if (clip) writable = Intersect(writable, *clip);
+    if (writable.width <= 0 || writable.height <= 0) return;
     const glm::mat4 mvp = viewProjection * world;
     const glm::mat3 linear(world);
     const glm::mat3 normalMatrix = glm::transpose(glm::inverse(linear));
@@ -207,12 +223,11 @@ void MeshRasterizer::DrawMesh(RasterTarget& target, const PixelRect& viewport, c
 
     TriangleSetup setup{&target,
                         viewport,
-                        Intersect(viewport, target.Bounds()),
+                        writable,
                         TextureUsable(texture) && !mesh.uvs.empty() ? texture : nullptr,
                         blend,
                         mesh.doubleSided,
                         glm::determinant(linear) < 0};
-    if (setup.clip.width <= 0 || setup.clip.height <= 0) return;
 
     for (std::size_t t = 0; t + 2 < mesh.indices.size(); t += 3) {
         ++stats_.trianglesSubmitted;

@@ -56,19 +56,25 @@ class MeshRasterizer {
     using MeshResolver = std::function<const Mesh*(const MeshItem&)>;
     using TextureResolver = std::function<const Texture*(const MeshItem&)>;
 
+    // The pixels both rectangles hold.
+    [[nodiscard]] static PixelRect Intersect(const PixelRect& a, const PixelRect& b) noexcept;
     // The pixels of `target` that a camera viewport (fractions, origin bottom left) covers.
     [[nodiscard]] static PixelRect ViewportPixels(const Rect& viewport, int width, int height);
 
     // Clears `target` by camera `index`'s flags inside its viewport, then draws the meshes of
-    // `list` that camera sees. Meshes the resolver does not find are skipped.
+    // `list` that camera sees. Meshes the resolver does not find are skipped. Only the pixels
+    // inside `clip` are touched (when given), so that several rasterizers can share a target,
+    // one band each, and every pixel comes out as a single rasterizer would draw it.
     void DrawCamera(const DrawList& list, int index, RasterTarget& target,
-                    const MeshResolver& meshes, const TextureResolver& textures);
+                    const MeshResolver& meshes, const TextureResolver& textures,
+                    const PixelRect* clip = nullptr);
 
     // Draws one mesh placed by `world` and seen through `viewProjection` inside `viewport`;
     // `blend` mixes it into what is there without writing depth.
     void DrawMesh(RasterTarget& target, const PixelRect& viewport, const Mesh& mesh,
                   const glm::mat4& world, const glm::mat4& viewProjection, Color tint,
-                  const Texture* texture, const SceneLight& light, bool blend);
+                  const Texture* texture, const SceneLight& light, bool blend,
+                  const PixelRect* clip = nullptr);
 
     [[nodiscard]] const RasterStats& Stats() const noexcept { return stats_; }
     void ResetStats() noexcept { stats_ = {}; }

@@ -50,6 +50,9 @@ struct Texture {
     TextureFormat format = TextureFormat::RGBA32;  // the format it was created with
     int mipCount = 1;
     bool linear = false;  // linear data, not sRGB
+    // Raised by whoever changes the pixels of a texture already handed out (on the main thread,
+    // between frames), so that renderers show the new ones.
+    std::uint64_t version = 0;
 
     [[nodiscard]] bool IsRenderTarget() const noexcept { return !renderTarget.empty(); }
     // A solid texture of one RGBA colour.

@@ -2,7 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <deque>
+#include <fstream>
 #include <limits>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <thread>
 
 #include <glm/geometric.hpp>
 #include <glm/gtc/matrix_transform.hpp>
@@ -18,37 +27,47 @@ namespace zoofold::content {
 namespace {
 
 struct Piece {
-    const engine::MeshRenderer* renderer;
+    std::string meshId;
     std::shared_ptr<const engine::Mesh> mesh;
     glm::mat4 world;
+    engine::Color color;
+};
+
+// What an icon shows, taken from the model on the main thread; drawing it needs no engine.
+struct IconScene {
+    std::string name;
+    int size = IconSize;
+    std::vector<Piece> pieces;
+    glm::mat4 viewProjection{1.0f};
 };
 
 void Collect(engine::Engine& engine, const engine::GameObject& o, std::vector<Piece>& out) {
     if (!o.ActiveSelf()) return;
     for (const auto* r : o.GetComponents<engine::MeshRenderer>())
         if (auto mesh = engine::MeshLibrary::Of(engine).Find(r->mesh))
-            out.push_back({r, std::move(mesh), o.GetTransform().WorldMatrix()});
+            out.push_back({r->mesh, std::move(mesh), o.GetTransform().WorldMatrix(), r->color});
     for (const auto* child : o.Children()) Collect(engine, *child, out);
 }
 
-}  // namespace
-
-std::shared_ptr<const engine::Texture> RenderAnimalIcon(engine::Engine& engine, const Animal& animal,
-                                                        int size) {
+IconScene PrepareIcon(engine::Engine& engine, const Animal& animal, int size) {
+    IconScene scene;
+    scene.name = "Icons/" + animal.Icon;
+    scene.size = size;
     engine::GameObject* model = BuildAnimalModel(engine, animal);
     engine::GameObject* pivot = model->Find("Pivot");
-    std::vector<Piece> pieces;
+    std::vector<Piece>& pieces = scene.pieces;
     if (pivot) Collect(engine, *pivot, pieces);
 
     // Corners of the parts' unit boxes (capsules and cylinders are two units tall).
     std::vector<glm::vec3> corners;
     for (const Piece& p : pieces) {
-        const bool tall = p.renderer->mesh.find("capsule") != std::string::npos ||
-                          p.renderer->mesh.find("cylinder") != std::string::npos;
+        const bool tall = p.meshId.find("capsule") != std::string::npos ||
+                          p.meshId.find("cylinder") != std::string::npos;
         const float halfY = tall ? 1.0f : 0.5f;
         for (int i = 0; i < 8; ++i)
-            corners.push_back(glm::vec3(
-                p.world * glm::vec4(i & 1 ? 0.5f : -0.5f, i & 2 ? halfY : -halfY, i & 4 ? 0.5f : -0.5f, 1)));
+            corners.push_back(
+                glm::vec3(p.world * glm::vec4(i & 1 ? 0.5f : -0.5f, i & 2 ? halfY : -halfY,
+                                              i & 4 ? 0.5f : -0.5f, 1)));
     }
     glm::vec3 lo(0.0f);
     glm::vec3 hi(0.0f);
@@ -93,24 +112,295 @@ std::shared_ptr<const engine::Texture> RenderAnimalIcon(engine::Engine& engine, 
         distance *= std::max(0.2f, half / Fill);
     }
 
+    engine.DestroyImmediate(model);
+    scene.viewProjection = viewProjection;
+    return scene;
+}
+
+engine::Texture DrawIcon(const IconScene& scene) {
     engine::RasterTarget target;
-    target.Resize(size, size);
+    target.Resize(scene.size, scene.size);
     target.ClearColor(engine::Color::Clear(), target.Bounds());
     target.ClearDepth(target.Bounds());
     engine::MeshRasterizer rasterizer;
     const engine::SceneLight light{};
-    for (const Piece& p : pieces)
-        rasterizer.DrawMesh(target, target.Bounds(), *p.mesh, p.world, viewProjection, p.renderer->color,
-                            nullptr, light, false);
-    engine.DestroyImmediate(model);
-    return std::make_shared<engine::Texture>(target.ToTexture("Icons/" + animal.Icon));
+    for (const Piece& p : scene.pieces)
+        rasterizer.DrawMesh(target, target.Bounds(), *p.mesh, p.world, scene.viewProjection,
+                            p.color, nullptr, light, false);
+    return target.ToTexture(scene.name);
 }
 
-std::shared_ptr<const engine::Texture> BuildAnimalIcon(engine::Engine& engine, std::string_view icon) {
+// FNV-1a over the bytes of everything that decides the icon's pixels.
+class SceneHash {
+  public:
+    template <typename T>
+    void Add(const T& value) {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(&value);
+        for (std::size_t i = 0; i < sizeof(T); ++i) h_ = (h_ ^ bytes[i]) * 1099511628211ull;
+    }
+    template <typename T>
+    void AddAll(const std::vector<T>& values) {
+        Add(values.size());
+        for (const T& v : values) Add(v);
+    }
+    [[nodiscard]] std::uint64_t Value() const noexcept { return h_; }
+
+  private:
+    std::uint64_t h_ = 1469598103934665603ull;
+};
+
+std::uint64_t MeshHash(const engine::Mesh& m) {
+    SceneHash h;
+    h.AddAll(m.positions);
+    h.AddAll(m.normals);
+    h.AddAll(m.colors);
+    h.AddAll(m.indices);
+    h.Add(m.unlit);
+    h.Add(m.doubleSided);
+    return h.Value();
+}
+
+// Cache files: a tag line, the size, then the RGBA8 rows as they are (quicker to write and
+// read back than a compressed picture).
+constexpr char CacheTag[8] = {'Z', 'F', 'I', 'C', 'O', 'N', '1', '\n'};
+
+std::optional<std::vector<std::uint8_t>> ReadCached(const std::filesystem::path& file, int size) {
+    std::ifstream in(file, std::ios::binary);
+    char tag[sizeof CacheTag] = {};
+    std::int32_t dims[2] = {};
+    if (!in.read(tag, sizeof tag) || !std::equal(tag, tag + sizeof tag, CacheTag)) return {};
+    if (!in.read(reinterpret_cast<char*>(dims), sizeof dims) || dims[0] != size || dims[1] != size)
+        return {};
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(size) *
+                                     static_cast<std::size_t>(size) * 4);
+    if (!in.read(reinterpret_cast<char*>(pixels.data()),
+                 static_cast<std::streamsize>(pixels.size())))
+        return {};
+    if (in.peek() != std::char_traits<char>::eof()) return {};
+    return pixels;
+}
+
+bool WriteCached(const std::filesystem::path& file, int size,
+                 const std::vector<std::uint8_t>& pixels) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    const std::int32_t dims[2] = {size, size};
+    out.write(CacheTag, sizeof CacheTag);
+    out.write(reinterpret_cast<const char*>(dims), sizeof dims);
+    out.write(reinterpret_cast<const char*>(pixels.data()),
+              static_cast<std::streamsize>(pixels.size()));
+    out.close();
+    return static_cast<bool>(out);
+}
+
+// Icons drawn by worker threads; finished ones are filled in on the main thread before a frame's
+// updates.
+class IconQueue {
+  public:
+    struct Job {
+        std::shared_ptr<engine::Texture> texture;  // handed out, filled in when done
+        IconScene scene;
+        std::filesystem::path file;
+        engine::Texture result;
+        bool fromCache = false;
+        std::int64_t asked = 0;  // frames begun before it was asked for
+    };
+
+    static IconQueue& Of(engine::Engine& engine) {
+        auto& queue = engine.State<IconQueue>();
+        if (!queue.engine_) {
+            queue.engine_ = &engine;
+            queue.hook_ = engine.BeforeUpdate.Add([&queue] { queue.Pump(); });
+        }
+        return queue;
+    }
+    IconQueue() = default;
+    ~IconQueue() {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_all();
+        for (std::thread& t : threads_) t.join();
+        if (engine_ && hook_) engine_->BeforeUpdate.Remove(hook_);
+    }
+    IconQueue(const IconQueue&) = delete;
+    IconQueue& operator=(const IconQueue&) = delete;
+
+    void Submit(std::unique_ptr<Job> job) {
+        if (threads_.empty()) {
+            const int n =
+                std::clamp(static_cast<int>(std::thread::hardware_concurrency()) - 1, 1, 4);
+            for (int i = 0; i < n; ++i) threads_.emplace_back([this] { Serve(); });
+        }
+        {
+            std::lock_guard lock(mutex_);
+            job->asked = frames_;
+            waiting_.insert(job->asked);
+            todo_.push_back(std::move(job));
+            ++outstanding_;
+        }
+        wake_.notify_one();
+    }
+    // Fills in what is done; waits for the rest first in batch mode.
+    // Fills in what is done; in batch mode it first waits for what was asked for before the
+    // previous frame began, so an icon shows from the second frame after it was asked for.
+    void Pump() {
+        const std::int64_t frame = ++frames_;
+        Collect(engine_->App().IsBatchMode() ? frame - 2 : -1);
+    }
+    // Waits for the icons asked for when at most `upTo` frames had begun, then fills in all
+    // that are done.
+    void Collect(std::int64_t upTo) {
+        std::vector<std::unique_ptr<Job>> finished;
+        {
+            std::unique_lock lock(mutex_);
+            done_.wait(lock, [&] { return waiting_.empty() || *waiting_.begin() > upTo; });
+            finished.swap(finished_);
+        }
+        for (auto& job : finished) {
+            *job->texture = std::move(job->result);
+            job->texture->version = ++versions_;
+            ++(job->fromCache ? work_.fromCache : work_.drawn);
+        }
+    }
+    [[nodiscard]] int Pending() {
+        std::lock_guard lock(mutex_);
+        return outstanding_;
+    }
+    [[nodiscard]] IconWork Work() const noexcept { return work_; }
+
+    // The cache file's name: a hash of everything that decides the icon's pixels.
+    std::string HashName(const IconScene& scene) {
+        SceneHash h;
+        h.Add(scene.size);
+        h.Add(scene.viewProjection);
+        const engine::SceneLight light{};
+        h.Add(light);
+        for (const Piece& p : scene.pieces) {
+            h.Add(p.world);
+            h.Add(p.color);
+            // Meshes are shared by many parts and never change: hashed once.
+            auto [it, fresh] = meshHashes_.try_emplace(p.mesh.get(), p.mesh, 0);
+            if (fresh) it->second.second = MeshHash(*p.mesh);
+            h.Add(it->second.second);
+        }
+        char name[32];
+        std::snprintf(name, sizeof name, "%016llx.icon",
+                      static_cast<unsigned long long>(h.Value()));
+        return name;
+    }
+
+  private:
+    void Serve() {
+        for (;;) {
+            std::unique_ptr<Job> job;
+            {
+                std::unique_lock lock(mutex_);
+                wake_.wait(lock, [this] { return stop_ || !todo_.empty(); });
+                if (stop_) return;
+                job = std::move(todo_.front());
+                todo_.pop_front();
+            }
+            Draw(*job);
+            {
+                std::lock_guard lock(mutex_);
+                waiting_.erase(waiting_.find(job->asked));
+                finished_.push_back(std::move(job));
+                --outstanding_;
+            }
+            done_.notify_all();
+        }
+    }
+    static void Draw(Job& job) {
+        const int size = job.scene.size;
+        if (auto cached = ReadCached(job.file, size)) {
+            job.result.name = job.scene.name;
+            job.result.width = job.result.height = size;
+            job.result.pixels = std::move(*cached);
+            job.fromCache = true;
+            return;
+        }
+        job.result = DrawIcon(job.scene);
+        // Written aside and renamed, so a reader never sees half a file; a cache that cannot be
+        // written only costs the drawing next time.
+        std::filesystem::path part = job.file;
+        part += ".part-" + std::to_string(std::hash<std::thread::id>{}(std::this_thread::get_id()));
+        std::error_code ec;
+        if (WriteCached(part, size, job.result.pixels)) std::filesystem::rename(part, job.file, ec);
+        if (ec || std::filesystem::exists(part, ec)) std::filesystem::remove(part, ec);
+    }
+
+    engine::Engine* engine_ = nullptr;
+    engine::CallbackToken hook_;
+    std::vector<std::thread> threads_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable done_;
+    std::deque<std::unique_ptr<Job>> todo_;
+    std::vector<std::unique_ptr<Job>> finished_;
+    int outstanding_ = 0;
+    std::multiset<std::int64_t> waiting_;  // when the outstanding icons were asked for
+    std::int64_t frames_ = 0;              // only on the main thread
+    bool stop_ = false;
+    std::uint64_t versions_ = 0;
+    IconWork work_;
+    std::map<const engine::Mesh*, std::pair<std::shared_ptr<const engine::Mesh>, std::uint64_t>>
+        meshHashes_;
+};
+
+const Animal* FindByIcon(std::string_view icon) {
     if (!AnimalDatabase::Instance()) return nullptr;
     for (Animal* a : AnimalDatabase::AllAnimals())
-        if (a->Icon == icon) return RenderAnimalIcon(engine, *a);
+        if (a->Icon == icon) return a;
     return nullptr;
+}
+
+}  // namespace
+
+std::shared_ptr<const engine::Texture> RenderAnimalIcon(engine::Engine& engine,
+                                                        const Animal& animal, int size) {
+    return std::make_shared<engine::Texture>(DrawIcon(PrepareIcon(engine, animal, size)));
+}
+
+std::filesystem::path IconCacheDirectory(engine::Engine& engine) {
+    return engine.App().PersistentDataPath() / IconCacheFolder;
+}
+
+std::shared_ptr<const engine::Texture> BuildAnimalIconLater(engine::Engine& engine,
+                                                            std::string_view icon) {
+    const Animal* animal = FindByIcon(icon);
+    if (!animal) return nullptr;
+    auto job = std::make_unique<IconQueue::Job>();
+    job->scene = PrepareIcon(engine, *animal, IconSize);
+    const std::filesystem::path dir = IconCacheDirectory(engine);
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    IconQueue& queue = IconQueue::Of(engine);
+    job->file = dir / queue.HashName(job->scene);
+    job->texture =
+        std::make_shared<engine::Texture>(engine::Texture::Solid(IconSize, IconSize, 0, 0, 0, 0));
+    job->texture->name = job->scene.name;
+    std::shared_ptr<const engine::Texture> handed = job->texture;
+    queue.Submit(std::move(job));
+    return handed;
+}
+
+int PendingAnimalIcons(engine::Engine& engine) {
+    return IconQueue::Of(engine).Pending();
+}
+
+void FinishAnimalIcons(engine::Engine& engine) {
+    IconQueue::Of(engine).Collect(std::numeric_limits<std::int64_t>::max());
+}
+
+IconWork AnimalIconWork(engine::Engine& engine) {
+    return IconQueue::Of(engine).Work();
+}
+
+std::shared_ptr<const engine::Texture> BuildAnimalIcon(engine::Engine& engine,
+                                                       std::string_view icon) {
+    const Animal* animal = FindByIcon(icon);
+    return animal ? RenderAnimalIcon(engine, *animal) : nullptr;
 }
 
 }  // namespace zoofold::content

@@ -8,7 +8,7 @@
 
 #include <stb_image.h>
 
-#include "engine/render/sdl/PngFile.h"
+#include "engine/render/PngFile.h"
 #include "engine/script/ScriptRunner.h"
 #include "tests/engine/RenderFixture.h"
 

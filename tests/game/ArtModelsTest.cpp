@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 
@@ -16,10 +18,9 @@ using engine::GameObject;
 
 namespace {
 
-const std::vector<std::string> BaseNames{"Lion",    "Eagle",    "Zebra",   "Frog",
-                                         "Panda",   "Shark",    "Tiger",   "Owl",
-                                         "Penguin", "Elephant", "Giraffe", "Octopus",
-                                         "Fox",     "Bear",     "Dolphin", "Koala"};
+const std::vector<std::string> BaseNames{
+    "Lion",    "Eagle",    "Zebra",   "Frog",    "Panda", "Shark", "Tiger",   "Owl",
+    "Penguin", "Elephant", "Giraffe", "Octopus", "Fox",   "Bear",  "Dolphin", "Koala"};
 
 // Names of the parts a model carries, with the colours they are drawn in, by path.
 struct Signature {
@@ -64,7 +65,8 @@ TEST_F(ArtModelsTest, EveryBaseAnimalHasItsOwnLookAndItsOwnModel) {
         std::string key;
         for (const auto& p : s.parts) key += p + ";";
         for (const auto& [path, c] : s.colours)
-            key += path + "=" + std::to_string(c[0]) + "," + std::to_string(c[1]) + "," + std::to_string(c[2]) + ";";
+            key += path + "=" + std::to_string(c[0]) + "," + std::to_string(c[1]) + "," +
+                   std::to_string(c[2]) + ";";
         auto [it, fresh] = seen.emplace(key, name);
         EXPECT_TRUE(fresh) << name << " looks exactly like " << it->second;
     }
@@ -77,15 +79,24 @@ TEST_F(ArtModelsTest, BaseAnimalsDifferInTheFeaturesThatMakeThemRecognisable) {
         bool has;
     };
     const Case cases[] = {
-        {"Eagle", "Pivot/Wings/Wing_L", true},       {"Lion", "Pivot/Wings", false},
-        {"Lion", "Pivot/Head/Mane", true},           {"Tiger", "Pivot/Head/Mane", false},
-        {"Zebra", "Pivot/Body/Markings/Stripe0", true}, {"Tiger", "Pivot/Body/Markings/Stripe0", true},
-        {"Elephant", "Pivot/Head/Trunk0", true},     {"Elephant", "Pivot/Head/Tusk_L", true},
-        {"Giraffe", "Pivot/Body/Neck", true},        {"Giraffe", "Pivot/Head/Horn_L", true},
-        {"Shark", "Pivot/Fin", true},                {"Shark", "Pivot/Legs/Leg_FL", false},
-        {"Octopus", "Pivot/Legs/Tentacle_7", true},  {"Penguin", "Pivot/Legs/Leg_BL", false},
-        {"Panda", "Pivot/Head/Eye_LPatch", true},    {"Fox", "Pivot/Tail/Tip", true},
-        {"Frog", "Pivot/Tail", false},               {"Owl", "Pivot/Head/Ear_L", true},
+        {"Eagle", "Pivot/Wings/Wing_L", true},
+        {"Lion", "Pivot/Wings", false},
+        {"Lion", "Pivot/Head/Mane", true},
+        {"Tiger", "Pivot/Head/Mane", false},
+        {"Zebra", "Pivot/Body/Markings/Stripe0", true},
+        {"Tiger", "Pivot/Body/Markings/Stripe0", true},
+        {"Elephant", "Pivot/Head/Trunk0", true},
+        {"Elephant", "Pivot/Head/Tusk_L", true},
+        {"Giraffe", "Pivot/Body/Neck", true},
+        {"Giraffe", "Pivot/Head/Horn_L", true},
+        {"Shark", "Pivot/Fin", true},
+        {"Shark", "Pivot/Legs/Leg_FL", false},
+        {"Octopus", "Pivot/Legs/Tentacle_7", true},
+        {"Penguin", "Pivot/Legs/Leg_BL", false},
+        {"Panda", "Pivot/Head/Eye_LPatch", true},
+        {"Fox", "Pivot/Tail/Tip", true},
+        {"Frog", "Pivot/Tail", false},
+        {"Owl", "Pivot/Head/Ear_L", true},
     };
     for (const Case& c : cases) {
         const Signature s = Model(Named(c.animal));
@@ -170,7 +181,8 @@ IconStats Stats(const engine::Texture& t) {
 
 TEST_F(ArtModelsTest, IconsShowTheModelFramedOnATransparentBackground) {
     AnimalModelFactory::SetIconBuilder(E(), &content::BuildAnimalIcon);
-    for (const std::string& name : {std::string("Lion"), std::string("Giraffe"), std::string("Shark")}) {
+    for (const std::string& name :
+         {std::string("Lion"), std::string("Giraffe"), std::string("Shark")}) {
         auto icon = AnimalModelFactory::Icon(E(), Named(name).Icon);
         ASSERT_NE(icon, nullptr);
         EXPECT_EQ(icon->width, content::IconSize) << name;
@@ -190,6 +202,79 @@ TEST_F(ArtModelsTest, IconsShowTheModelFramedOnATransparentBackground) {
     EXPECT_GT(shark.b, shark.r);
     // No record with the id: the swatch stays.
     EXPECT_EQ(AnimalModelFactory::Icon(E(), "NoSuchIcon")->width, 8);
+}
+
+std::size_t CachedIcons(engine::Engine& e) {
+    std::error_code ec;
+    std::size_t n = 0;
+    for (auto it = std::filesystem::directory_iterator(content::IconCacheDirectory(e), ec);
+         !ec && it != std::filesystem::directory_iterator(); it.increment(ec))
+        ++n;
+    return n;
+}
+
+TEST_F(ArtModelsTest, BackgroundIconsMatchTheDrawnOnesAndComeFromTheCacheUntilTheArtChanges) {
+    const auto drawn = content::RenderAnimalIcon(E(), Named("Lion"));
+    const content::IconWork before = content::AnimalIconWork(E());
+
+    // At once: a transparent icon of the full size, filled in when the workers are done.
+    auto first = content::BuildAnimalIconLater(E(), Named("Lion").Icon);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->width, content::IconSize);
+    EXPECT_EQ(Stats(*first).coverage, 0.0);
+    content::FinishAnimalIcons(E());
+    EXPECT_EQ(content::PendingAnimalIcons(E()), 0);
+    EXPECT_EQ(first->pixels, drawn->pixels);
+    EXPECT_GT(first->version, 0u);
+    EXPECT_EQ(content::AnimalIconWork(E()).drawn, before.drawn + 1);
+    EXPECT_EQ(CachedIcons(E()), 1u);
+
+    // The same art again: read back from the cache, pixel for pixel.
+    auto again = content::BuildAnimalIconLater(E(), Named("Lion").Icon);
+    content::FinishAnimalIcons(E());
+    EXPECT_EQ(again->pixels, drawn->pixels);
+    EXPECT_EQ(content::AnimalIconWork(E()).fromCache, before.fromCache + 1);
+
+    // A damaged cache file is drawn anew and replaced.
+    for (const auto& f : std::filesystem::directory_iterator(content::IconCacheDirectory(E())))
+        std::ofstream(f.path(), std::ios::trunc) << "not a picture";
+    auto repaired = content::BuildAnimalIconLater(E(), Named("Lion").Icon);
+    content::FinishAnimalIcons(E());
+    EXPECT_EQ(repaired->pixels, drawn->pixels);
+    EXPECT_EQ(content::AnimalIconWork(E()).drawn, before.drawn + 2);
+
+    // A changed record changes the art (a hybrid with its parents swapped): drawn anew, not
+    // taken from the cache.
+    Animal* hybrid = nullptr;
+    for (Animal* a : AnimalDatabase::AllAnimals())
+        if (a->A && a->B && a->A != a->B && !hybrid) hybrid = a;
+    ASSERT_NE(hybrid, nullptr);
+    auto asShipped = content::BuildAnimalIconLater(E(), hybrid->Icon);
+    content::FinishAnimalIcons(E());
+    std::swap(hybrid->A, hybrid->B);
+    auto swapped = content::BuildAnimalIconLater(E(), hybrid->Icon);
+    content::FinishAnimalIcons(E());
+    std::swap(hybrid->A, hybrid->B);
+    EXPECT_EQ(content::AnimalIconWork(E()).drawn, before.drawn + 4);
+    EXPECT_NE(swapped->pixels, asShipped->pixels);
+    EXPECT_EQ(CachedIcons(E()), 3u);
+    EXPECT_EQ(content::BuildAnimalIconLater(E(), "NoSuchIcon"), nullptr);
+}
+
+TEST_F(ArtModelsTest, HeadlessFramesShowBackgroundIconsFromTheSecondFrameAfterTheyWereAskedFor) {
+    AnimalModelFactory::SetIconBuilder(E(), &content::BuildAnimalIconLater);
+    E().StepFrames(3);
+    std::vector<std::shared_ptr<const engine::Texture>> icons;
+    for (const std::string& name : BaseNames)
+        icons.push_back(AnimalModelFactory::Icon(E(), Named(name).Icon));
+    // The next frame does not wait for them; the one after does.
+    E().StepFrames(1);
+    E().StepFrames(1);
+    EXPECT_EQ(content::PendingAnimalIcons(E()), 0);
+    for (std::size_t i = 0; i < icons.size(); ++i) {
+        EXPECT_GT(Stats(*icons[i]).coverage, 0.05) << BaseNames[i];
+        EXPECT_EQ(AnimalModelFactory::Icon(E(), Named(BaseNames[i]).Icon), icons[i]) << "made once";
+    }
 }
 
 }  // namespace

@@ -3,15 +3,17 @@
 #include <algorithm>
 #include <cmath>
 
+#include <glm/common.hpp>
+
 #include "engine/core/Engine.h"
 #include "engine/render/MeshLibrary.h"
+#include "engine/render/PngFile.h"
 #include "engine/render/RenderHost.h"
-#include "engine/ui/TextLayout.h"
 #include "engine/render/TextureLibrary.h"
-#include "engine/render/sdl/PngFile.h"
 #include "engine/render/sdl/TtfFonts.h"
 #include "engine/ui/FontMetrics.h"
 #include "engine/ui/Screen.h"
+#include "engine/ui/TextLayout.h"
 
 namespace engine {
 
@@ -46,11 +48,23 @@ bool PixelsUsable(const Texture& t) noexcept {
                static_cast<std::size_t>(t.width) * static_cast<std::size_t>(t.height) * 4;
 }
 
+bool DrawsToScreen(const DrawList& list) {
+    return std::any_of(list.cameras.begin(), list.cameras.end(), [](const CameraView& c) {
+        return !c.targetTexture || !c.targetTexture->IsRenderTarget();
+    });
+}
+
 }  // namespace
 
+SdlRenderer::SdlRenderer(Engine& engine, SdlRendererOptions options)
+    : engine_(&engine),
+      options_(options),
+      workers_(options.threads),
+      rasterizers_(static_cast<std::size_t>(workers_.Count())) {}
+
 std::unique_ptr<SdlRenderer> SdlRenderer::Create(Engine& engine, int width, int height,
-                                                 std::string& error) {
-    std::unique_ptr<SdlRenderer> r(new SdlRenderer(engine));
+                                                 std::string& error, SdlRendererOptions options) {
+    std::unique_ptr<SdlRenderer> r(new SdlRenderer(engine, options));
     r->fonts_ = TtfFonts::Load(error);
     if (!r->fonts_) return nullptr;
     r->metrics_ = std::make_shared<TtfFontMetrics>(r->fonts_);
@@ -70,7 +84,13 @@ SdlRenderer::~SdlRenderer() {
     if (&metrics.Metrics() == metrics_.get()) metrics.SetMetrics(nullptr);
     ReleaseTextures();
     if (renderer_) SDL_DestroyRenderer(renderer_);
+    FreeSurfaces();
+}
+
+void SdlRenderer::FreeSurfaces() {
+    if (frame_ && frame_ != surface_) SDL_FreeSurface(frame_);
     if (surface_) SDL_FreeSurface(surface_);
+    frame_ = surface_ = nullptr;
 }
 
 void SdlRenderer::ReleaseTextures() {
@@ -92,10 +112,14 @@ bool SdlRenderer::Resize(int width, int height) {
     // Textures belong to the renderer, which belongs to the surface: all go together.
     ReleaseTextures();
     if (renderer_) SDL_DestroyRenderer(renderer_);
-    if (surface_) SDL_FreeSurface(surface_);
+    FreeSurfaces();
     renderer_ = nullptr;
+    haveLayer_ = haveLastFrame_ = false;
     surface_ = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
-    if (!surface_) {
+    frame_ = options_.retainedUi
+                 ? SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888)
+                 : surface_;
+    if (!surface_ || !frame_) {
         lastError_ = std::string("SDL: cannot make a surface: ") + SDL_GetError();
         return false;
     }
@@ -116,59 +140,131 @@ void SdlRenderer::Render(const DrawList& list) {
     const int h = list.screenHeight > 0 ? list.screenHeight : height_;
     if (!Resize(w, h)) return;
     ++frames_;
-    rasterizer_.ResetStats();
+    if (options_.skipUnchangedFrames && haveLastFrame_ && !VersionsChanged() &&
+        SameFrame(list, lastFrame_)) {
+        ++framesSkipped_;
+        lastChanged_ = false;
+        return;
+    }
+    lastChanged_ = true;
+    stats_ = {};
+    for (MeshRasterizer& r : rasterizers_) r.ResetStats();
+    ResolveScene(list);
     SDL_RenderSetClipRect(renderer_, nullptr);
-    DrawScene(list);
-    for (const UiItem& item : list.ui) DrawItem(item);
-    SDL_RenderSetClipRect(renderer_, nullptr);
-    SDL_RenderFlush(renderer_);
+    if (options_.retainedUi) {
+        DrawRetained(list);
+    } else {
+        DrawScene(list);
+        for (const UiItem& item : list.ui) DrawItem(item);
+        SDL_RenderSetClipRect(renderer_, nullptr);
+        SDL_RenderFlush(renderer_);
+    }
+    for (const MeshRasterizer& r : rasterizers_) {
+        stats_.trianglesSubmitted += r.Stats().trianglesSubmitted;
+        stats_.trianglesDrawn += r.Stats().trianglesDrawn;
+        stats_.pixelsWritten += r.Stats().pixelsWritten;
+    }
+    if (options_.skipUnchangedFrames) {
+        lastFrame_ = list;
+        haveLastFrame_ = true;
+    }
+    RememberVersions(list);
     if (frames_ % 60 == 0) Evict();
 }
 
-void SdlRenderer::DrawScene(const DrawList& list) {
+void SdlRenderer::ResolveScene(const DrawList& list) {
+    // Looked up here, once, so that the band threads only read.
     const MeshLibrary& meshes = MeshLibrary::Of(*engine_);
     const TextureLibrary& pictures = TextureLibrary::Of(*engine_);
-    auto resolveMesh = [&](const MeshItem& item) -> const Mesh* {
+    resolvedMeshes_.clear();
+    resolvedTextures_.clear();
+    for (const MeshItem& item : list.meshes) {
         const Mesh* mesh = meshes.Resolve(item);
         if (!mesh && !item.mesh.empty()) WarnOnce("renderer: no mesh \"" + item.mesh + "\"");
-        return mesh;
-    };
-    auto resolveTexture = [&](const MeshItem& item) -> const Texture* {
-        if (item.textureRef) return item.textureRef.get();
-        if (item.texture.empty()) return nullptr;
-        const Texture* t = pictures.Find(item.texture).get();
-        if (!t) WarnOnce("renderer: no texture \"" + item.texture + "\"");
-        return t;
-    };
+        resolvedMeshes_.push_back(mesh);
+        const Texture* t = item.textureRef.get();
+        if (!t && !item.texture.empty()) {
+            t = pictures.Find(item.texture).get();
+            if (!t) WarnOnce("renderer: no texture \"" + item.texture + "\"");
+        }
+        resolvedTextures_.push_back(t);
+    }
+}
 
-    bool screenDrawn = false;
+void SdlRenderer::RasterizeCameras(const DrawList& list, bool targets,
+                                   const PixelRect& screenClip) {
+    // Each target's entry is made here, on this thread, before the bands share it.
+    std::vector<RasterTarget*> rasters(list.cameras.size(), nullptr);
+    bool any = false;
     for (std::size_t i = 0; i < list.cameras.size(); ++i) {
         const CameraView& camera = list.cameras[i];
-        RasterTarget* raster = &screenRaster_;
-        if (camera.targetTexture && camera.targetTexture->IsRenderTarget()) {
-            TargetEntry& entry = targets_[camera.targetTexture->renderTarget];
-            const bool fresh = entry.raster.width != camera.targetTexture->width ||
-                               entry.raster.height != camera.targetTexture->height;
-            entry.raster.Resize(camera.targetTexture->width, camera.targetTexture->height);
-            if (fresh) entry.raster.ClearColor(Color::Clear(), entry.raster.Bounds());
-            entry.dirty = true;
-            entry.lastUsed = frames_;
-            raster = &entry.raster;
-        } else if (!screenDrawn) {
-            screenRaster_.Resize(width_, height_);
-            screenRaster_.ClearColor(Color::Black(), screenRaster_.Bounds());
-            screenDrawn = true;
+        const bool toTarget = camera.targetTexture && camera.targetTexture->IsRenderTarget();
+        if (toTarget != targets) continue;
+        if (!toTarget) {
+            rasters[i] = &screenRaster_;
+            any = true;
+            continue;
         }
-        rasterizer_.DrawCamera(list, static_cast<int>(i), *raster, resolveMesh, resolveTexture);
+        TargetEntry& entry = targets_[camera.targetTexture->renderTarget];
+        const bool fresh = entry.raster.width != camera.targetTexture->width ||
+                           entry.raster.height != camera.targetTexture->height;
+        entry.raster.Resize(camera.targetTexture->width, camera.targetTexture->height);
+        if (fresh) entry.raster.ClearColor(Color::Clear(), entry.raster.Bounds());
+        entry.dirty = true;
+        entry.lastUsed = frames_;
+        rasters[i] = &entry.raster;
+        any = true;
     }
-    UploadTargets();
+    if (!any) return;
+    const MeshItem* first = list.meshes.data();
+    auto resolveMesh = [&](const MeshItem& item) {
+        return resolvedMeshes_[static_cast<std::size_t>(&item - first)];
+    };
+    auto resolveTexture = [&](const MeshItem& item) {
+        return resolvedTextures_[static_cast<std::size_t>(&item - first)];
+    };
+    const MeshRasterizer::MeshResolver meshResolver = resolveMesh;
+    const MeshRasterizer::TextureResolver textureResolver = resolveTexture;
+    // More bands than threads, so that a thread the system holds back delays little; small
+    // work stays on this thread, where waking others would cost more than it saves.
+    std::size_t pixels = 0;
+    for (const RasterTarget* r : rasters)
+        if (r)
+            pixels += r == &screenRaster_ ? static_cast<std::size_t>(screenClip.width) *
+                                                static_cast<std::size_t>(screenClip.height)
+                                          : static_cast<std::size_t>(r->width) *
+                                                static_cast<std::size_t>(r->height);
+    const int bands =
+        workers_.Count() == 1 || pixels < options_.spreadPixels ? 1 : workers_.Count() * 2;
+    workers_.Run(bands, [&](int band, int worker) {
+        MeshRasterizer& rasterizer = rasterizers_[static_cast<std::size_t>(worker)];
+        for (std::size_t i = 0; i < rasters.size(); ++i) {
+            RasterTarget* raster = rasters[i];
+            if (!raster) continue;
+            PixelRect area = raster == &screenRaster_ ? screenClip : raster->Bounds();
+            const int y0 = area.y + area.height * band / bands;
+            const int y1 = area.y + area.height * (band + 1) / bands;
+            area.y = y0;
+            area.height = y1 - y0;
+            if (area.height <= 0 || area.width <= 0) continue;
+            rasterizer.DrawCamera(list, static_cast<int>(i), *raster, meshResolver, textureResolver,
+                                  &area);
+        }
+    });
+}
 
-    if (!screenDrawn) {
+void SdlRenderer::DrawScene(const DrawList& list) {
+    RasterizeCameras(list, true, {});
+    UploadTargets();
+    if (!DrawsToScreen(list)) {
         SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
         SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
         SDL_RenderClear(renderer_);
         return;
     }
+    screenRaster_.Resize(width_, height_);
+    screenRaster_.ClearColor(Color::Black(), screenRaster_.Bounds());
+    RasterizeCameras(list, false, screenRaster_.Bounds());
     if (!screenTexture_) {
         screenTexture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32,
                                            SDL_TEXTUREACCESS_STREAMING, width_, height_);
@@ -177,6 +273,194 @@ void SdlRenderer::DrawScene(const DrawList& list) {
     if (!screenTexture_) return;
     SDL_UpdateTexture(screenTexture_, nullptr, screenRaster_.rgba.data(), width_ * 4);
     SDL_RenderCopy(renderer_, screenTexture_, nullptr, nullptr);
+}
+
+void SdlRenderer::DrawRetained(const DrawList& list) {
+    // Render textures first: the UI may show them.
+    RasterizeCameras(list, true, {});
+    UploadTargets();
+    const bool showsTarget = std::any_of(list.ui.begin(), list.ui.end(), [](const UiItem& i) {
+        return i.texture && i.texture->IsRenderTarget();
+    });
+    const bool redraw =
+        !haveLayer_ || showsTarget || VersionsChanged() || !SameUi(list.ui, layerItems_);
+    if (redraw) RedrawUiLayer(list);
+
+    // The scene only where the layer lets it show, and only in the rows where it has changed
+    // (whole rows, so every pixel is drawn as in a full frame); with no camera on the screen
+    // it is black.
+    screenRaster_.Resize(width_, height_);
+    PixelRect area = MeshRasterizer::Intersect(sceneArea_, screenRaster_.Bounds());
+    const bool sceneDrawn = DrawsToScreen(list);
+    const auto [row0, row1] = ChangedRows(list, redraw || sceneDrawn != lastSceneDrawn_);
+    lastSceneDrawn_ = sceneDrawn;
+    const int top = std::max(area.y, row0), bottom = std::min(area.y + area.height, row1);
+    area.y = top;
+    area.height = std::max(0, bottom - top);
+    if (sceneDrawn && area.width > 0 && area.height > 0) {
+        // Black where no camera clears; the usual first camera clears the whole screen itself.
+        const auto firstOnScreen =
+            std::find_if(list.cameras.begin(), list.cameras.end(), [](const CameraView& c) {
+                return !c.targetTexture || !c.targetTexture->IsRenderTarget();
+            });
+        const bool coversAll = !firstOnScreen->clearDepthOnly &&
+                               MeshRasterizer::ViewportPixels(firstOnScreen->viewport, width_,
+                                                              height_) == screenRaster_.Bounds();
+        if (!coversAll) screenRaster_.ClearColor(Color::Black(), area);
+        RasterizeCameras(list, false, area);
+    }
+    Composite(redraw ? PixelRect{0, 0, width_, height_} : area, sceneDrawn, redraw);
+}
+
+std::pair<int, int> SdlRenderer::RowsOf(const DrawList& list, std::size_t i) const {
+    const MeshItem& item = list.meshes[i];
+    const Mesh* mesh = resolvedMeshes_[i];
+    if (!mesh || mesh->positions.empty() || item.camera < 0 ||
+        item.camera >= static_cast<int>(list.cameras.size()))
+        return {0, 0};
+    const CameraView& camera = list.cameras[static_cast<std::size_t>(item.camera)];
+    if (camera.targetTexture && camera.targetTexture->IsRenderTarget()) return {0, 0};
+    const PixelRect viewport = MeshRasterizer::ViewportPixels(camera.viewport, width_, height_);
+    glm::vec3 lo = mesh->positions.front(), hi = lo;
+    for (const glm::vec3& p : mesh->positions) {
+        lo = glm::min(lo, p);
+        hi = glm::max(hi, p);
+    }
+    // Every triangle lies inside the projection of the mesh's box, while all of it is in
+    // front of the camera.
+    const glm::mat4 mvp = camera.projection * camera.view * item.world;
+    float first = 1e30f, last = -1e30f;
+    for (int k = 0; k < 8; ++k) {
+        const glm::vec4 clip =
+            mvp * glm::vec4(k & 1 ? hi.x : lo.x, k & 2 ? hi.y : lo.y, k & 4 ? hi.z : lo.z, 1);
+        if (clip.w <= 1e-4f) return {viewport.y, viewport.y + viewport.height};
+        const float y = static_cast<float>(viewport.y) +
+                        (0.5f - clip.y / clip.w * 0.5f) * static_cast<float>(viewport.height);
+        first = std::min(first, y);
+        last = std::max(last, y);
+    }
+    const int r0 = std::max(viewport.y, static_cast<int>(std::floor(first)) - 2);
+    const int r1 = std::min(viewport.y + viewport.height, static_cast<int>(std::ceil(last)) + 2);
+    return r0 < r1 ? std::pair{r0, r1} : std::pair{0, 0};
+}
+
+std::pair<int, int> SdlRenderer::ChangedRows(const DrawList& list, bool all) {
+    const std::size_t n = list.meshes.size();
+    all = all || !haveLastFrame_ || itemRows_.size() != n || lastFrame_.meshes.size() != n ||
+          VersionsChanged() || !SameView(list, lastFrame_);
+    std::pair<int, int> changed{height_, 0};
+    auto add = [&](std::pair<int, int> rows) {
+        if (rows.first >= rows.second) return;
+        changed.first = std::min(changed.first, rows.first);
+        changed.second = std::max(changed.second, rows.second);
+    };
+    std::vector<std::pair<int, int>> rows(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!all && SameLook(list.meshes[i], lastFrame_.meshes[i])) {
+            rows[i] = itemRows_[i];
+            continue;
+        }
+        rows[i] = RowsOf(list, i);
+        // Where it was, and where it is now.
+        if (!all) {
+            add(itemRows_[i]);
+            add(rows[i]);
+        }
+    }
+    itemRows_ = std::move(rows);
+    if (all) return {0, height_};
+    return changed;
+}
+
+void SdlRenderer::RedrawUiLayer(const DrawList& list) {
+    ++uiRedraws_;
+    SDL_FillRect(surface_, nullptr, 0);
+    for (const UiItem& item : list.ui) DrawItem(item);
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    SDL_RenderFlush(renderer_);
+    layerItems_ = list.ui;
+    haveLayer_ = true;
+
+    // Where the layer is not opaque, the scene shows.
+    seeThrough_.assign(static_cast<std::size_t>(height_), {0, 0});
+    int top = height_, bottom = -1, left = width_, right = 0;
+    for (int y = 0; y < height_; ++y) {
+        const auto* row =
+            reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(surface_->pixels) +
+                                            static_cast<std::ptrdiff_t>(y) * surface_->pitch);
+        int x0 = 0;
+        while (x0 < width_ && (row[x0] >> 24) == 255) ++x0;
+        if (x0 == width_) continue;
+        int x1 = width_;
+        while (x1 > x0 && (row[x1 - 1] >> 24) == 255) --x1;
+        seeThrough_[static_cast<std::size_t>(y)] = {x0, x1};
+        top = std::min(top, y);
+        bottom = y;
+        left = std::min(left, x0);
+        right = std::max(right, x1);
+    }
+    sceneArea_ = bottom < 0 ? PixelRect{} : PixelRect{left, top, right - left, bottom - top + 1};
+}
+
+void SdlRenderer::Composite(const PixelRect& area, bool sceneDrawn, bool whole) {
+    // The layer holds colours already multiplied by their alpha (it starts transparent black
+    // and every item blends over it), so the frame is layer + scene x (1 - layer alpha). Where
+    // the layer is opaque the frame only changes with the layer.
+    auto div255 = [](Uint32 v) { return (v + 128 + ((v + 128) >> 8)) >> 8; };
+    const bool spread =
+        static_cast<std::size_t>(area.width) * static_cast<std::size_t>(area.height) >=
+        options_.spreadPixels;
+    const int rowsPerTask = spread ? 32 : std::max(1, area.height);
+    const int tasks = (area.height + rowsPerTask - 1) / rowsPerTask;
+    workers_.Run(tasks, [&](int task, int) {
+        const int y0 = area.y + task * rowsPerTask;
+        const int y1 = std::min(area.y + area.height, y0 + rowsPerTask);
+        for (int y = y0; y < y1; ++y) {
+            const auto* layer =
+                reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(surface_->pixels) +
+                                                static_cast<std::ptrdiff_t>(y) * surface_->pitch);
+            auto* out = reinterpret_cast<Uint32*>(static_cast<Uint8*>(frame_->pixels) +
+                                                  static_cast<std::ptrdiff_t>(y) * frame_->pitch);
+            int x0 = area.x, x1 = area.x + area.width;
+            if (!whole) {
+                const auto [s0, s1] = seeThrough_[static_cast<std::size_t>(y)];
+                x0 = std::max(x0, s0);
+                x1 = std::min(x1, s1);
+            }
+            const std::uint8_t* scene =
+                sceneDrawn
+                    ? &screenRaster_
+                           .rgba[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) * 4]
+                    : nullptr;
+            for (int x = x0; x < x1; ++x) {
+                const Uint32 l = layer[x];
+                const Uint32 la = l >> 24;
+                if (la == 255) {
+                    out[x] = l;
+                    continue;
+                }
+                Uint32 sr = 0, sg = 0, sb = 0, sa = 255;
+                if (scene) {
+                    const std::uint8_t* px = scene + static_cast<std::size_t>(x) * 4;
+                    sr = px[0];
+                    sg = px[1];
+                    sb = px[2];
+                    sa = px[3];
+                }
+                if (la == 0) {
+                    out[x] = (sa << 24) | (sr << 16) | (sg << 8) | sb;
+                    continue;
+                }
+                const Uint32 keep = 255 - la;
+                const Uint32 r = ((l >> 16) & 255) + div255(sr * keep);
+                const Uint32 g = ((l >> 8) & 255) + div255(sg * keep);
+                const Uint32 b = (l & 255) + div255(sb * keep);
+                const Uint32 a = la + div255(sa * keep);
+                out[x] = (std::min(a, 255u) << 24) | (std::min(r, 255u) << 16) |
+                         (std::min(g, 255u) << 8) | std::min(b, 255u);
+            }
+        }
+    });
 }
 
 void SdlRenderer::UploadTargets() {
@@ -212,8 +496,10 @@ SDL_Texture* SdlRenderer::TextureFor(const std::shared_ptr<const Texture>& textu
         return it->second.texture;
     }
     auto it = textures_.find(texture.get());
-    // A picture freed and another made at the same address is a different picture.
-    if (it != textures_.end() && it->second.owner.lock() != texture) {
+    // A picture freed and another made at the same address is a different picture; a picture
+    // whose pixels have changed is uploaded again.
+    if (it != textures_.end() &&
+        (it->second.owner.lock() != texture || it->second.version != texture->version)) {
         SDL_DestroyTexture(it->second.texture);
         textures_.erase(it);
         it = textures_.end();
@@ -230,7 +516,9 @@ SDL_Texture* SdlRenderer::TextureFor(const std::shared_ptr<const Texture>& textu
         SDL_UpdateTexture(made, nullptr, texture->pixels.data(), texture->width * 4);
         SDL_SetTextureBlendMode(made, SDL_BLENDMODE_BLEND);
         SDL_SetTextureScaleMode(made, SDL_ScaleModeLinear);
-        it = textures_.emplace(texture.get(), TextureEntry{texture, made, frames_}).first;
+        it =
+            textures_.emplace(texture.get(), TextureEntry{texture, made, frames_, texture->version})
+                .first;
     }
     it->second.lastUsed = frames_;
     return it->second.texture;
@@ -241,6 +529,13 @@ void SdlRenderer::DrawItem(const UiItem& item) {
     if (item.clipped) {
         const SDL_Rect own = ToPixels(item.clip, height_);
         if (!SDL_IntersectRect(&clip, &own, &clip)) return;
+    }
+    // Nothing to draw, or nothing of it on the screen: dropped before any look-up.
+    if (ToByte(item.color.a) == 0) return;
+    if (Empty(ToPixels(item.rect, height_))) return;
+    if (item.kind == UiItemKind::Quad) {
+        SDL_Rect own = ToPixels(item.rect, height_);
+        if (!SDL_IntersectRect(&clip, &own, &own)) return;
     }
     if (item.kind == UiItemKind::Text) {
         // Text stays inside its own rectangle too.
@@ -401,6 +696,20 @@ void SdlRenderer::DrawText(const UiItem& item) {
     }
 }
 
+void SdlRenderer::RememberVersions(const DrawList& list) {
+    versions_.clear();
+    for (const UiItem& item : list.ui)
+        if (item.texture && !item.texture->IsRenderTarget())
+            versions_.emplace_back(item.texture, item.texture->version);
+    for (const MeshItem& item : list.meshes)
+        if (item.textureRef) versions_.emplace_back(item.textureRef, item.textureRef->version);
+}
+
+bool SdlRenderer::VersionsChanged() const noexcept {
+    return std::any_of(versions_.begin(), versions_.end(),
+                       [](const auto& v) { return v.first->version != v.second; });
+}
+
 void SdlRenderer::Evict() {
     for (auto it = texts_.begin(); it != texts_.end();) {
         if (frames_ - it->second.lastUsed > KeepFrames) {
@@ -434,8 +743,8 @@ void SdlRenderer::WarnOnce(const std::string& message) {
 
 std::vector<std::uint8_t> SdlRenderer::ReadPixels() const {
     std::vector<std::uint8_t> out;
-    if (!surface_) return out;
-    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(surface_, SDL_PIXELFORMAT_RGBA32, 0);
+    if (!frame_) return out;
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(frame_, SDL_PIXELFORMAT_RGBA32, 0);
     if (!rgba) return out;
     out.resize(static_cast<std::size_t>(rgba->w) * static_cast<std::size_t>(rgba->h) * 4);
     const auto rowBytes = static_cast<std::size_t>(rgba->w) * 4;
@@ -448,13 +757,13 @@ std::vector<std::uint8_t> SdlRenderer::ReadPixels() const {
 }
 
 Color SdlRenderer::PixelAt(int x, int y) const {
-    if (!surface_ || x < 0 || y < 0 || x >= width_ || y >= height_) return Color::Clear();
-    const auto* row = static_cast<const std::uint8_t*>(surface_->pixels) +
-                      static_cast<std::size_t>(y) * static_cast<std::size_t>(surface_->pitch);
+    if (!frame_ || x < 0 || y < 0 || x >= width_ || y >= height_) return Color::Clear();
+    const auto* row = static_cast<const std::uint8_t*>(frame_->pixels) +
+                      static_cast<std::size_t>(y) * static_cast<std::size_t>(frame_->pitch);
     Uint32 p = 0;
     std::copy_n(row + static_cast<std::size_t>(x) * 4, 4, reinterpret_cast<std::uint8_t*>(&p));
     Uint8 r = 0, g = 0, b = 0, a = 0;
-    SDL_GetRGBA(p, surface_->format, &r, &g, &b, &a);
+    SDL_GetRGBA(p, frame_->format, &r, &g, &b, &a);
     return {r / 255.0f, g / 255.0f, b / 255.0f, a / 255.0f};
 }
 

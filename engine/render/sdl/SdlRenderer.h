@@ -13,6 +13,7 @@
 
 #include <SDL.h>
 
+#include "engine/render/BandWorkers.h"
 #include "engine/render/IRenderer.h"
 #include "engine/render/MeshRasterizer.h"
 
@@ -22,13 +23,30 @@ class Engine;
 class TtfFonts;
 class TtfFontMetrics;
 
+// How an SdlRenderer draws. The defaults are the fast path; the others keep the plain path to
+// compare against.
+struct SdlRendererOptions {
+    // The UI goes into a layer of its own, redrawn only when the UI items change, and is laid
+    // over the scene, which is drawn only where the layer lets it show. Off: the UI is drawn
+    // over the scene every frame.
+    bool retainedUi = true;
+    // Threads rasterising the scene, one horizontal band each; 0: one per core, at most 8.
+    int threads = 0;
+    // Rasterising or compositing fewer pixels than this stays on the calling thread, where
+    // waking the others would cost more than it saves.
+    std::size_t spreadPixels = 256 * 1024;
+    // A frame whose draw list equals the last one drawn is kept as it is.
+    bool skipUnchangedFrames = true;
+};
+
 class SdlRenderer final : public IRenderer {
   public:
     // A renderer of `width` x `height` pixels for `engine`: sets the screen to that size and
     // installs the fonts' measure for layout. Null with `error` when SDL or the fonts fail. The
     // renderer must go before its engine.
     [[nodiscard]] static std::unique_ptr<SdlRenderer> Create(Engine& engine, int width, int height,
-                                                             std::string& error);
+                                                             std::string& error,
+                                                             SdlRendererOptions options = {});
     // Detaches itself from the engine's render host and puts the fixed text measure back.
     ~SdlRenderer() override;
     SdlRenderer(const SdlRenderer&) = delete;
@@ -42,16 +60,24 @@ class SdlRenderer final : public IRenderer {
 
     [[nodiscard]] int Width() const noexcept { return width_; }
     [[nodiscard]] int Height() const noexcept { return height_; }
+    // Frames handed to Render, the unchanged ones kept as they were included.
     [[nodiscard]] std::int64_t FramesDrawn() const noexcept { return frames_; }
+    // Frames kept as they were because nothing in them changed.
+    [[nodiscard]] std::int64_t FramesSkipped() const noexcept { return framesSkipped_; }
+    // Whether the last Render changed the picture.
+    [[nodiscard]] bool LastFrameChanged() const noexcept { return lastChanged_; }
+    // How often the retained UI layer has been drawn.
+    [[nodiscard]] std::int64_t UiLayerRedraws() const noexcept { return uiRedraws_; }
+    [[nodiscard]] const SdlRendererOptions& Options() const noexcept { return options_; }
     // The last frame as RGBA8, rows from the top.
     [[nodiscard]] std::vector<std::uint8_t> ReadPixels() const;
     // One pixel of the last frame: column x, row y from the top.
     [[nodiscard]] Color PixelAt(int x, int y) const;
     // The surface frames are drawn into (ARGB8888).
-    [[nodiscard]] SDL_Surface* Surface() const noexcept { return surface_; }
+    [[nodiscard]] SDL_Surface* Surface() const noexcept { return frame_; }
     [[nodiscard]] const std::string& LastError() const noexcept { return lastError_; }
-    // What the mesh rasterizer did in the last frame.
-    [[nodiscard]] const RasterStats& MeshStats() const noexcept { return rasterizer_.Stats(); }
+    // What the mesh rasterizers did in the last frame, summed over the bands.
+    [[nodiscard]] const RasterStats& MeshStats() const noexcept { return stats_; }
     [[nodiscard]] const std::shared_ptr<TtfFontMetrics>& FontMetrics() const noexcept {
         return metrics_;
     }
@@ -61,6 +87,7 @@ class SdlRenderer final : public IRenderer {
         std::weak_ptr<const Texture> owner;
         SDL_Texture* texture = nullptr;
         std::int64_t lastUsed = 0;
+        std::uint64_t version = 0;
     };
     struct TargetEntry {
         RasterTarget raster;
@@ -75,10 +102,24 @@ class SdlRenderer final : public IRenderer {
         std::int64_t lastUsed = 0;
     };
 
-    explicit SdlRenderer(Engine& engine) : engine_(&engine) {}
+    SdlRenderer(Engine& engine, SdlRendererOptions options);
     bool Resize(int width, int height);
     void ReleaseTextures();
+    void FreeSurfaces();
+    void ResolveScene(const DrawList& list);
+    // Draws the cameras that draw into render textures (`targets`) or into the screen, in
+    // bands; the screen only inside `screenClip`.
+    void RasterizeCameras(const DrawList& list, bool targets, const PixelRect& screenClip);
     void DrawScene(const DrawList& list);
+    void DrawRetained(const DrawList& list);
+    void RedrawUiLayer(const DrawList& list);
+    // The screen rows mesh item `i` can cover (first, last + 1), empty when none.
+    [[nodiscard]] std::pair<int, int> RowsOf(const DrawList& list, std::size_t i) const;
+    // The rows where the scene differs from the last frame's; all when `all`.
+    [[nodiscard]] std::pair<int, int> ChangedRows(const DrawList& list, bool all);
+    // Lays the UI layer over the scene inside `area`: every pixel when `whole`, else only where
+    // the scene shows through.
+    void Composite(const PixelRect& area, bool sceneDrawn, bool whole);
     void UploadTargets();
     void DrawItem(const UiItem& item);
     void DrawQuad(const UiItem& item, SDL_Texture* texture, int textureWidth, int textureHeight);
@@ -88,19 +129,44 @@ class SdlRenderer final : public IRenderer {
     SDL_Texture* TextureFor(const std::shared_ptr<const Texture>& texture);
     SDL_Texture* TextTexture(const std::string& line, int pixelSize, bool bold, int& width,
                              int& height);
+    // The versions of the pictures the last drawn frame showed, and whether any has changed.
+    void RememberVersions(const DrawList& list);
+    [[nodiscard]] bool VersionsChanged() const noexcept;
     void Evict();
     void WarnOnce(const std::string& message);
 
     Engine* engine_;
+    SdlRendererOptions options_;
     int width_ = 0;
     int height_ = 0;
+    // What the UI is drawn into: the frame itself, or (retained) the UI layer.
     SDL_Surface* surface_ = nullptr;
+    // The finished frame: surface_, or the layer laid over the scene.
+    SDL_Surface* frame_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* screenTexture_ = nullptr;
     std::shared_ptr<TtfFonts> fonts_;
     std::shared_ptr<TtfFontMetrics> metrics_;
-    MeshRasterizer rasterizer_;
+    BandWorkers workers_;
+    std::vector<MeshRasterizer> rasterizers_;  // one per band
+    RasterStats stats_;
+    std::vector<const Mesh*> resolvedMeshes_;  // per mesh item of the frame
+    std::vector<const Texture*> resolvedTextures_;
     RasterTarget screenRaster_;
+    // Retained UI: the items the layer shows, and per screen row the columns where the scene
+    // shows through (first, last + 1; empty when first >= last).
+    DrawList lastFrame_;
+    bool haveLastFrame_ = false;
+    bool haveLayer_ = false;
+    std::vector<UiItem> layerItems_;
+    std::vector<std::pair<std::shared_ptr<const Texture>, std::uint64_t>> versions_;
+    std::vector<std::pair<int, int>> seeThrough_;
+    PixelRect sceneArea_;                        // the bounding box of seeThrough_
+    std::vector<std::pair<int, int>> itemRows_;  // RowsOf each mesh item of the last frame
+    bool lastSceneDrawn_ = false;
+    std::int64_t framesSkipped_ = 0;
+    std::int64_t uiRedraws_ = 0;
+    bool lastChanged_ = false;
     std::unordered_map<const Texture*, TextureEntry> textures_;
     std::unordered_map<std::string, TargetEntry> targets_;
     std::unordered_map<std::string, TextEntry> texts_;

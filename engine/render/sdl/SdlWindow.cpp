@@ -33,6 +33,10 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(Engine& engine, const Options& option
         return nullptr;
     }
     w->videoStarted_ = true;
+    // Frames are drawn in software: the window shows them through the display's own surface.
+    // An accelerated one would have SDL remake the window for OpenGL at the first frame (it
+    // opens, closes and opens again) and keep a software GL busy under a virtual display.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     w->window_ =
         SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                          options.width, options.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN);
@@ -65,6 +69,9 @@ bool SdlWindow::PumpEvents() {
             width = event.window.data1;
             height = event.window.data2;
         }
+        if (event.type == SDL_WINDOWEVENT && (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                                              event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED))
+            exposed_ = true;
         if (translator_.Translate(event, *engine_, width, height)) closeRequested_ = true;
     }
     return !closeRequested_;
@@ -72,6 +79,9 @@ bool SdlWindow::PumpEvents() {
 
 void SdlWindow::Render(const DrawList& list) {
     renderer_->Render(list);
+    // An unchanged frame is already on the screen, unless the window has been uncovered.
+    if (!renderer_->LastFrameChanged() && !exposed_) return;
+    exposed_ = false;
     SDL_Surface* shown = SDL_GetWindowSurface(window_);
     if (!shown) return;
     SDL_BlitSurface(renderer_->Surface(), nullptr, shown, nullptr);

@@ -53,6 +53,7 @@ class SdlWindow final : public IRenderer {
     std::unique_ptr<SdlRenderer> renderer_;
     SdlEventTranslator translator_;
     bool closeRequested_ = false;
+    bool exposed_ = true;  // the window needs the frame shown again
 };
 
 }  // namespace engine

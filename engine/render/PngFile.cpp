@@ -1,4 +1,4 @@
-#include "engine/render/sdl/PngFile.h"
+#include "engine/render/PngFile.h"
 
 #include <stb_image.h>
 #include <stb_image_write.h>
