@@ -188,6 +188,7 @@ struct PreferenceStore::Impl {
     static constexpr std::size_t WalHeaderSize = 48;
     using WalHeader = std::array<unsigned char, WalHeaderSize>;
     const volatile unsigned char* walIndex = nullptr;
+    bool walChecked = false;
     WalHeader seenHeader{};
 
     // Why the last open attempt failed, for the log.
@@ -218,6 +219,7 @@ struct PreferenceStore::Impl {
 
     void Close(bool keepWal) {
         walIndex = nullptr;
+        walChecked = false;
         mirror.clear();
         mirrorLoaded = false;
         for (auto& statement : statements) {
@@ -671,11 +673,16 @@ struct PreferenceStore::Impl {
             if (mode == Mode::Memory) return true;
             if (walIndex && ReadWalHeader() == seenHeader) return true;
         }
-        if (!mirrorLoaded && mode == Mode::File) walIndex = MapWalIndex();
         // Read before the version, so that a commit landing in between shows at the next call.
         const WalHeader header = walIndex ? ReadWalHeader() : WalHeader{};
         const auto version = ReadDataVersion();
         if (!version) return mirrorLoaded;
+        // The index exists once a read has opened the log. Mapped now, the header is read only
+        // at the next call, which therefore asks SQLite once more.
+        if (!walIndex && mode == Mode::File && !walChecked) {
+            walIndex = MapWalIndex();
+            walChecked = true;
+        }
         if ((!mirrorLoaded || *version != dataVersion) && !ReloadMirror()) return mirrorLoaded;
         dataVersion = *version;
         seenHeader = header;
