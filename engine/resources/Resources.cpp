@@ -70,21 +70,16 @@ std::optional<fs::path> Resources::Search(std::string_view path) const {
     return found;
 }
 
-std::optional<std::string> Resources::LoadText(std::string_view path) const {
-    auto bytes = LoadBytes(path);
-    if (!bytes) return std::nullopt;
-    return std::string(bytes->begin(), bytes->end());
-}
-
 namespace {
 
 // The whole file in one read; nothing when it cannot be opened or read.
-std::optional<std::vector<unsigned char>> ReadWhole(const fs::path& file) {
+template <class Bytes>
+std::optional<Bytes> ReadWhole(const fs::path& file) {
     std::ifstream in(file, std::ios::binary | std::ios::ate);
     if (!in) return std::nullopt;
     const std::streamoff size = in.tellg();
     if (size < 0) return std::nullopt;
-    std::vector<unsigned char> bytes(static_cast<std::size_t>(size));
+    Bytes bytes(static_cast<std::size_t>(size), 0);
     in.seekg(0);
     in.read(reinterpret_cast<char*>(bytes.data()), size);
     // A file that shrank meanwhile keeps what was there.
@@ -95,15 +90,24 @@ std::optional<std::vector<unsigned char>> ReadWhole(const fs::path& file) {
 
 }  // namespace
 
-std::optional<std::vector<unsigned char>> Resources::LoadBytes(std::string_view path) const {
+template <class Bytes>
+std::optional<Bytes> Resources::Load(std::string_view path) const {
     auto file = Locate(path);
     if (!file) return std::nullopt;
-    if (auto bytes = ReadWhole(*file)) return bytes;
+    if (auto bytes = ReadWhole<Bytes>(*file)) return bytes;
     // The file remembered for the path is gone: look again.
     Forget(path);
     file = Locate(path);
     if (!file) return std::nullopt;
-    return ReadWhole(*file);
+    return ReadWhole<Bytes>(*file);
+}
+
+std::optional<std::string> Resources::LoadText(std::string_view path) const {
+    return Load<std::string>(path);
+}
+
+std::optional<std::vector<unsigned char>> Resources::LoadBytes(std::string_view path) const {
+    return Load<std::vector<unsigned char>>(path);
 }
 
 void Resources::RegisterTemplate(std::string path, TemplateFactory factory) {

@@ -45,6 +45,8 @@ class Resources {
   private:
     [[nodiscard]] std::optional<std::filesystem::path> Search(std::string_view path) const;
     void Forget(std::string_view path) const;
+    template <class Bytes>
+    [[nodiscard]] std::optional<Bytes> Load(std::string_view path) const;
 
     std::filesystem::path root_;
     std::map<std::string, TemplateFactory, std::less<>> templates_;
