@@ -86,6 +86,19 @@ public:
                 if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
         return out;
     }
+    // Calls `f` with each live component of type T, in order, without building a list.
+    template <class T, class F>
+    void ForEachComponent(F&& f) const {
+        const TypeLookup& found = Lookup<T>();
+        if (!found.first) return;
+        if (!found.several) {
+            f(*static_cast<T*>(found.first));
+            return;
+        }
+        for (const auto& c : components_)
+            if (!c->HasState(Component::StatePendingDestroy))
+                if (auto* t = dynamic_cast<T*>(c.get())) f(*t);
+    }
     // Depth-first over this object and its descendants.
     template <class T>
     [[nodiscard]] T* GetComponentInChildren(bool includeInactive = false) const {
