@@ -1,8 +1,12 @@
 #include "app/zoofold/Runner.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iomanip>
 #include <iostream>
@@ -34,6 +38,18 @@ std::optional<std::string> ReadFile(const std::filesystem::path& path) {
     std::ostringstream out;
     out << in.rdbuf();
     return out.str();
+}
+
+// Creates the data directory when missing; why the game cannot keep its progress there, or
+// nothing. Permissions are checked without writing, so that a file-size limit still lets the
+// game run (its store then reports each failed write).
+std::string DataDirectoryProblem(const std::filesystem::path& dir) {
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (ec) return ec.message();
+    if (!std::filesystem::is_directory(dir, ec)) return "not a directory";
+    if (::access(dir.c_str(), W_OK | X_OK) != 0) return std::strerror(errno);
+    return {};
 }
 
 bool TakesScreenshots(const engine::ScriptRunner& script) {
@@ -94,6 +110,14 @@ int Runner::Run() {
             std::cerr << "zoofold: sandbox " << e.what() << "\n";
             return 1;
         }
+    }
+
+    const auto dataDir = options_.dataDir.empty() ? engine::Application::DefaultPersistentDataPath()
+                                                  : options_.dataDir;
+    if (const std::string problem = DataDirectoryProblem(dataDir); !problem.empty()) {
+        std::cerr << "zoofold: cannot keep progress in the data directory " << dataDir.string()
+                  << ": " << problem << "\n";
+        return 1;
     }
 
     const bool windowed = !options_.headless;

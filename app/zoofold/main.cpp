@@ -39,6 +39,28 @@ int RunTool(const std::string& dataDir, Tool&& tool) {
     return status;
 }
 
+// A count or a duration: a plain number, not below zero.
+const CLI::Validator NotNegative(
+    [](std::string& text) {
+        double value = 0;
+        char extra = 0;
+        std::istringstream in(text);
+        if (!(in >> value) || (in >> extra)) return "expected a number, got '" + text + "'";
+        return value < 0 ? "expected 0 or more, got " + text : std::string();
+    },
+    "NUMBER >= 0");
+
+// The largest width or height a window or a screenshot may have.
+constexpr int MaxSide = 8192;
+
+// The names of the tools, for messages.
+std::string ToolNames(const CLI::App& tools) {
+    std::string names;
+    for (const CLI::App* tool : tools.get_subcommands([](const CLI::App*) { return true; }))
+        names += (names.empty() ? "" : ", ") + tool->get_name();
+    return names;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -55,9 +77,9 @@ int main(int argc, char** argv) {
     std::string dataDir, script;
     app.add_flag("--headless", run.headless,
                  "Run without a window, on the virtual clock (drawing only for screenshots)");
-    app.add_option("--frames", frames, "Stop after N frames")->check(CLI::NonNegativeNumber);
+    app.add_option("--frames", frames, "Stop after N frames")->check(NotNegative);
     app.add_option("--seconds", seconds, "Stop after S seconds of virtual time")
-        ->check(CLI::NonNegativeNumber);
+        ->check(NotNegative);
     app.add_option("--data-dir", dataDir, "Persistent data directory");
     app.add_option("--script", script, "Script file to drive the game")->check(CLI::ExistingFile);
     std::string sandbox;
@@ -82,7 +104,7 @@ int main(int argc, char** argv) {
 
     auto* catalogue = app.add_subcommand("catalogue", "List the animals in catalogue order");
     auto* tools = app.add_subcommand("tools", "Designer tools");
-    tools->require_subcommand(1);
+    tools->require_subcommand(0, 1);
     auto* checkMerges = tools->add_subcommand("check-merges", "Report pairs of unlocked base animals without a recipe");
     auto* reorder = tools->add_subcommand("reorder-animals", "Regroup the display order by the list order");
     bool write = false;
@@ -92,9 +114,26 @@ int main(int argc, char** argv) {
 
     try {
         app.parse(argc, argv);
+    } catch (const CLI::ExtrasError& e) {
+        // A word after "tools" that names no tool.
+        if (tools->parsed() && tools->get_subcommands().empty() && !tools->remaining().empty()) {
+            const std::string word = tools->remaining().front();
+            if (word.starts_with('-'))
+                std::cerr << "zoofold tools: name a tool before " << word << ": ";
+            else
+                std::cerr << "zoofold tools: unknown tool '" << word << "'; the tools are ";
+            std::cerr << ToolNames(*tools) << "\n";
+            return 2;
+        }
+        app.exit(e);
+        return 2;
     } catch (const CLI::ParseError& e) {
         const int code = app.exit(e);
         return code == 0 ? 0 : 2;
+    }
+    if (*tools && tools->get_subcommands().empty()) {
+        std::cerr << "zoofold tools: name a tool: " << ToolNames(*tools) << "\n";
+        return 2;
     }
 
     if (*prefs) return zoofold::PrintPreferences(dataDir);
@@ -111,6 +150,11 @@ int main(int argc, char** argv) {
         std::istringstream in(size);
         if (!(in >> w >> x >> h) || x != 'x' || w < 1 || h < 1 || (in >> extra)) {
             std::cerr << "--size: expected WIDTHxHEIGHT, got '" << size << "'\n";
+            return 2;
+        }
+        if (w > MaxSide || h > MaxSide) {
+            std::cerr << "--size: " << size << " is too large; width and height go up to "
+                      << MaxSide << "\n";
             return 2;
         }
         run.width = w;

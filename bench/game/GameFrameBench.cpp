@@ -65,6 +65,21 @@ void MainFrame(benchmark::State& state) {
     e.Shutdown();
 }
 
+// Each iteration is one frame of "Main" with the lion shown, headless without a renderer and with
+// the pointer idle: the game's own per-frame work (scene, UI layout and events, stored values).
+void HeadlessMainFrame(benchmark::State& state) {
+    std::filesystem::remove_all(Options().persistentDataPath);
+    engine::Engine e(Options());
+    zoofold::RegisterGame(e);
+    zoofold::AnimalViewer::UpdateInitialAnimal(zoofold::AnimalDatabase::Find("Lion"));
+    e.LoadScreen("Main");
+    e.StepFrames(30);
+    std::vector<double> ms;
+    for (auto _ : state) ms.push_back(TimedFrame(e));
+    ReportFrameTimes(state, ms);
+    e.Shutdown();
+}
+
 // Each iteration is a whole merge sequence, Lion + Eagle, from the tap on Merge to the reveal;
 // every frame of it is timed.
 void MergeSequenceFrames(benchmark::State& state) {
@@ -142,6 +157,7 @@ BENCHMARK(MainFrame)
     ->ArgsProduct({{1080}, {1920}, {0, 1, 2}})
     ->Iterations(300)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(HeadlessMainFrame)->Iterations(3000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(MergeSequenceFrames)
     ->Args({540, 960, 0})
     ->Args({540, 960, 1})

@@ -15,6 +15,10 @@ void ComponentDeleter::operator()(Component* c) const noexcept {
         ::operator delete(c, std::align_val_t(align));
 }
 
+void Component::OwnerForgetsLookups() noexcept {
+    if (owner_) owner_->ForgetLookups();
+}
+
 void Component::HookUnused(std::uint8_t skipBit) noexcept { GetEngine().HookUnused(*this, skipBit); }
 
 Engine& Component::GetEngine() const noexcept { return owner_->GetEngine(); }

@@ -93,7 +93,10 @@ private:
     [[nodiscard]] bool HasState(std::uint8_t bit) const noexcept { return (state_ & bit) != 0; }
     void SetState(std::uint8_t bit, bool on) noexcept {
         state_ = static_cast<std::uint8_t>(on ? state_ | bit : state_ & ~bit);
+        // Look-ups by type leave out components marked for destruction.
+        if ((bit & StatePendingDestroy) != 0) OwnerForgetsLookups();
     }
+    void OwnerForgetsLookups() noexcept;
 
     void HookUnused(std::uint8_t skipBit) noexcept;
 

@@ -19,6 +19,7 @@ void GameObject::Attach(ComponentPtr component) {
     component->owner_ = this;
     Component& c = *component;
     components_.push_back(std::move(component));
+    ForgetLookups();
     engine_->OnComponentAttached(c);
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -68,20 +69,35 @@ public:
         return *made;
     }
 
+    // Look-ups by type are remembered until a component is added or marked for destruction, so
+    // the per-frame callers pay for the casts once. Like every object, main thread only.
     template <class T>
     [[nodiscard]] T* GetComponent() const noexcept {
-        for (const auto& c : components_)
-            if (!c->HasState(Component::StatePendingDestroy))
-                if (auto* t = dynamic_cast<T*>(c.get())) return t;
-        return nullptr;
+        return static_cast<T*>(Lookup<T>().first);
     }
     template <class T>
     [[nodiscard]] std::vector<T*> GetComponents() const {
+        const TypeLookup& found = Lookup<T>();
+        if (!found.first) return {};
+        if (!found.several) return {static_cast<T*>(found.first)};
         std::vector<T*> out;
         for (const auto& c : components_)
             if (!c->HasState(Component::StatePendingDestroy))
                 if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
         return out;
+    }
+    // Calls `f` with each live component of type T, in order, without building a list.
+    template <class T, class F>
+    void ForEachComponent(F&& f) const {
+        const TypeLookup& found = Lookup<T>();
+        if (!found.first) return;
+        if (!found.several) {
+            f(*static_cast<T*>(found.first));
+            return;
+        }
+        for (const auto& c : components_)
+            if (!c->HasState(Component::StatePendingDestroy))
+                if (auto* t = dynamic_cast<T*>(c.get())) f(*t);
     }
     // Depth-first over this object and its descendants.
     template <class T>
@@ -112,6 +128,34 @@ private:
     friend class Engine;
     friend class Component;
 
+    // The first live component of one type (already cast to it) and whether there are more.
+    struct TypeLookup {
+        const std::type_info* type = nullptr;
+        void* first = nullptr;
+        bool several = false;
+    };
+    template <class T>
+    [[nodiscard]] const TypeLookup& Lookup() const noexcept {
+        const std::type_info* type = &typeid(T);
+        for (const auto& known : lookups_)
+            if (known.type == type) return known;
+        TypeLookup made;
+        made.type = type;
+        for (const auto& c : components_) {
+            if (c->HasState(Component::StatePendingDestroy)) continue;
+            T* t = dynamic_cast<T*>(c.get());
+            if (!t) continue;
+            if (made.first) {
+                made.several = true;
+                break;
+            }
+            made.first = t;
+        }
+        lookups_.push_back(made);
+        return lookups_.back();
+    }
+    void ForgetLookups() noexcept { lookups_.clear(); }
+
     template <class T>
     void CollectInChildren(std::vector<T*>& out, bool includeInactive) const {
         if (!includeInactive && !activeInHierarchy_) return;
@@ -133,6 +177,7 @@ private:
     GameObject* parent_ = nullptr;
     std::vector<GameObject*> children_;
     std::vector<ComponentPtr> components_;
+    mutable std::vector<TypeLookup> lookups_;
 };
 
 }  // namespace engine

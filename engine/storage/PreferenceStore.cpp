@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cctype>
 #include <charconv>
 #include <chrono>
@@ -14,6 +15,7 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <map>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -153,11 +155,15 @@ constexpr std::string_view SalvageSuffix = ".salvage-";
 
 }  // namespace
 
-// One SQLite connection with its statements prepared once for the store's life. The store is
-// meant for the main thread; the mutex makes stray calls from other threads safe and costs an
+// One SQLite connection with its statements prepared once for the store's life, and a mirror
+// of every row that reads are served from. Writes go to SQLite first and reach the mirror only
+// once committed. Commits by other connections are found through the wal-index header, which
+// every commit changes and which SQLite keeps in memory shared between processes; only when it
+// changed does a read ask SQLite (`PRAGMA data_version`) and reload the rows. The store is meant
+// for the main thread; the mutex makes stray calls from other threads safe and costs an
 // uncontended lock per call.
 struct PreferenceStore::Impl {
-    enum class Statement { Upsert, Select, Exists, Delete, DeleteAll, Entries, Count };
+    enum class Statement { Upsert, Delete, DeleteAll, Entries, DataVersion, Count };
     // A store file; the in-memory fallback; an existing file opened for reading only.
     enum class Mode { File, Memory, ReadOnly };
 
@@ -168,7 +174,22 @@ struct PreferenceStore::Impl {
 
     mutable std::mutex mutex;
     sqlite3* db = nullptr;
+    Mode mode = Mode::File;
     std::array<sqlite3_stmt*, static_cast<std::size_t>(Statement::Count)> statements{};
+
+    // Every row by key; an empty value for a row of an unknown type, which exists but reads as
+    // missing.
+    std::map<std::string, std::optional<PreferenceEntry>, std::less<>> mirror;
+    bool mirrorLoaded = false;
+    std::int64_t dataVersion = 0;
+    // The first copy of the wal-index header (its layout is shared by every SQLite version that
+    // may open the file at once, so it is stable) and its bytes when the mirror was last known
+    // to be current. Null without a write-ahead log: then every read asks SQLite.
+    static constexpr std::size_t WalHeaderSize = 48;
+    using WalHeader = std::array<unsigned char, WalHeaderSize>;
+    const volatile unsigned char* walIndex = nullptr;
+    bool walChecked = false;
+    WalHeader seenHeader{};
 
     // Why the last open attempt failed, for the log.
     std::string openError;
@@ -197,6 +218,10 @@ struct PreferenceStore::Impl {
     }
 
     void Close(bool keepWal) {
+        walIndex = nullptr;
+        walChecked = false;
+        mirror.clear();
+        mirrorLoaded = false;
         for (auto& statement : statements) {
             sqlite3_finalize(statement);
             statement = nullptr;
@@ -246,11 +271,10 @@ struct PreferenceStore::Impl {
         static constexpr std::array<const char*, static_cast<std::size_t>(Statement::Count)> sql{
             "INSERT INTO preferences(key, type, value) VALUES(?1, ?2, ?3) "
             "ON CONFLICT(key) DO UPDATE SET type = excluded.type, value = excluded.value;",
-            "SELECT type, value FROM preferences WHERE key = ?1;",
-            "SELECT 1 FROM preferences WHERE key = ?1;",
             "DELETE FROM preferences WHERE key = ?1;",
             "DELETE FROM preferences;",
-            "SELECT key, type, value FROM preferences ORDER BY key;",
+            "SELECT key, type, value FROM preferences;",
+            "PRAGMA data_version;",
         };
         for (std::size_t i = 0; i < sql.size(); ++i) {
             const int rc = sqlite3_prepare_v3(db, sql[i], -1, SQLITE_PREPARE_PERSISTENT,
@@ -265,8 +289,9 @@ struct PreferenceStore::Impl {
 
     // Opens `path` and makes it ready; on failure the connection is left open for the caller
     // to close (keeping a damaged file's -wal) and the code is returned.
-    int Open(const std::string& path, Mode mode) {
+    int Open(const std::string& path, Mode openMode) {
         openError.clear();
+        mode = openMode;
         const bool inMemory = mode == Mode::Memory;
         const int flags = mode == Mode::ReadOnly
                               ? SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI
@@ -297,10 +322,10 @@ struct PreferenceStore::Impl {
     // Open, retried while another process holds the file's locks: two processes creating the
     // store at once can get an immediate busy answer (before WAL mode is on, the engine refuses
     // to wait when waiting could deadlock). A busy answer says nothing about the file itself.
-    int OpenShared(const std::string& path, Mode mode = Mode::File) {
+    int OpenShared(const std::string& path, Mode openMode = Mode::File) {
         int rc = SQLITE_OK;
         for (int attempt = 0;; ++attempt) {
-            rc = Open(path, mode);
+            rc = Open(path, openMode);
             const int primary = rc & 0xff;
             if ((primary != SQLITE_BUSY && primary != SQLITE_LOCKED) || attempt == OpenAttempts)
                 return rc;
@@ -504,28 +529,29 @@ struct PreferenceStore::Impl {
         return rc == SQLITE_DONE;
     }
 
-    template <typename BindValue>
-    bool Set(std::string_view key, PreferenceType type, BindValue bindValue) {
+    // Writes one entry; the mirror takes it once SQLite has committed it.
+    bool Put(PreferenceEntry entry) {
         std::lock_guard lock(mutex);
         if (!db) return false;
         sqlite3_stmt* statement = Get(Statement::Upsert);
-        if (!BindKey(statement, key)) return false;
-        sqlite3_bind_int(statement, 2, TypeCode(type));
-        bindValue(statement);
-        return RunWrite(statement, "write key", key);
-    }
-
-    // Writes one entry as it was read.
-    bool Put(const PreferenceEntry& entry) {
-        return Set(entry.key, entry.type, [&entry](sqlite3_stmt* statement) {
-            if (const auto* text = std::get_if<std::string>(&entry.value))
-                sqlite3_bind_text64(statement, 3, Bytes(*text), text->size(), SQLITE_STATIC,
-                                    SQLITE_UTF8);
-            else if (const auto* integer = std::get_if<std::int64_t>(&entry.value))
-                sqlite3_bind_int64(statement, 3, *integer);
+        if (!BindKey(statement, entry.key)) return false;
+        sqlite3_bind_int(statement, 2, TypeCode(entry.type));
+        if (const auto* text = std::get_if<std::string>(&entry.value))
+            sqlite3_bind_text64(statement, 3, Bytes(*text), text->size(), SQLITE_STATIC,
+                                SQLITE_UTF8);
+        else if (const auto* integer = std::get_if<std::int64_t>(&entry.value))
+            sqlite3_bind_int64(statement, 3, *integer);
+        else
+            sqlite3_bind_double(statement, 3, std::get<double>(entry.value));
+        if (!RunWrite(statement, "write key", entry.key)) return false;
+        if (mirrorLoaded) {
+            const auto found = mirror.find(entry.key);
+            if (found != mirror.end())
+                found->second = std::move(entry);
             else
-                sqlite3_bind_double(statement, 3, std::get<double>(entry.value));
-        });
+                mirror.emplace(entry.key, std::move(entry));
+        }
+        return true;
     }
 
     bool BindKey(sqlite3_stmt* statement, std::string_view key) {
@@ -573,39 +599,111 @@ struct PreferenceStore::Impl {
         return entry;
     }
 
-    // Looks `key` up; `read` sees the statement positioned on the row. Returns false when the
-    // key is missing or the read failed.
-    template <typename Read>
-    bool Lookup(Statement which, std::string_view key, Read read) {
-        std::lock_guard lock(mutex);
-        if (!db) return false;
-        sqlite3_stmt* statement = Get(which);
-        if (!BindKey(statement, key)) return false;
-        const int rc = sqlite3_step(statement);
-        bool found = false;
-        if (rc == SQLITE_ROW) {
-            found = read(statement);
-        } else if (rc != SQLITE_DONE) {
-            Error("Preference store: could not read key '" + std::string(key) +
-                  "': " + LastError(rc));
+    // Copies the first wal-index header out of the memory SQLite shares between processes.
+    [[nodiscard]] WalHeader ReadWalHeader() const noexcept {
+        WalHeader header{};
+        for (std::size_t i = 0; i < header.size(); ++i) header[i] = walIndex[i];
+        std::atomic_thread_fence(std::memory_order_acquire);
+        return header;
+    }
+
+    // The wal-index as SQLite maps it for this connection; null when the file is not in WAL
+    // mode or the file system offers no such mapping.
+    [[nodiscard]] const volatile unsigned char* MapWalIndex() const {
+        sqlite3_stmt* journal = nullptr;
+        bool wal = false;
+        if (sqlite3_prepare_v2(db, "PRAGMA journal_mode;", -1, &journal, nullptr) == SQLITE_OK &&
+            sqlite3_step(journal) == SQLITE_ROW) {
+            const auto* text = sqlite3_column_text(journal, 0);
+            wal = text && std::string_view(reinterpret_cast<const char*>(text)) == "wal";
         }
-        // Resetting ends the read transaction, so the next call sees other connections' commits.
+        sqlite3_finalize(journal);
+        if (!wal) return nullptr;
+        sqlite3_file* handle = nullptr;
+        if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &handle) != SQLITE_OK ||
+            !handle || !handle->pMethods || handle->pMethods->iVersion < 2 ||
+            !handle->pMethods->xShmMap)
+            return nullptr;
+        void volatile* region = nullptr;
+        // Region 0 holds the header; it stays mapped until the connection closes.
+        if (handle->pMethods->xShmMap(handle, 0, 32768, 0, &region) != SQLITE_OK || !region)
+            return nullptr;
+        return static_cast<const volatile unsigned char*>(region);
+    }
+
+    // SQLite's count of commits by other connections; nothing when it cannot be read.
+    std::optional<std::int64_t> ReadDataVersion() {
+        sqlite3_stmt* statement = Get(Statement::DataVersion);
+        const int rc = sqlite3_step(statement);
+        std::optional<std::int64_t> version;
+        if (rc == SQLITE_ROW)
+            version = sqlite3_column_int64(statement, 0);
+        else
+            Error("Preference store: could not read the store's version: " + LastError(rc));
         sqlite3_reset(statement);
-        sqlite3_clear_bindings(statement);
-        return found;
+        return version;
+    }
+
+    bool ReloadMirror() {
+        std::map<std::string, std::optional<PreferenceEntry>, std::less<>> rows;
+        sqlite3_stmt* statement = Get(Statement::Entries);
+        int rc = SQLITE_ROW;
+        while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+            std::string key = ColumnString(statement, 0);
+            auto entry = ReadEntry(statement, 1);
+            if (entry) entry->key = key;
+            rows.emplace(std::move(key), std::move(entry));
+        }
+        // Resetting ends the read transaction, so the next one sees other connections' commits.
+        sqlite3_reset(statement);
+        if (rc != SQLITE_DONE) {
+            Error("Preference store: could not read the entries: " + LastError(rc));
+            return false;
+        }
+        mirror = std::move(rows);
+        return true;
+    }
+
+    // Brings the mirror up to date with every commit made before the call; false when the store
+    // cannot be read at all. Called with the mutex held.
+    bool Refresh() {
+        if (!db) return false;
+        if (mirrorLoaded) {
+            // Nothing else can reach an in-memory store.
+            if (mode == Mode::Memory) return true;
+            if (walIndex && ReadWalHeader() == seenHeader) return true;
+        }
+        // Read before the version, so that a commit landing in between shows at the next call.
+        const WalHeader header = walIndex ? ReadWalHeader() : WalHeader{};
+        const auto version = ReadDataVersion();
+        if (!version) return mirrorLoaded;
+        // The index exists once a read has opened the log. Mapped now, the header is read only
+        // at the next call, which therefore asks SQLite once more.
+        if (!walIndex && mode == Mode::File && !walChecked) {
+            walIndex = MapWalIndex();
+            walChecked = true;
+        }
+        if ((!mirrorLoaded || *version != dataVersion) && !ReloadMirror()) return mirrorLoaded;
+        dataVersion = *version;
+        seenHeader = header;
+        mirrorLoaded = true;
+        return true;
+    }
+
+    // The mirror's row for `key`, brought up to date; null when there is none.
+    const std::optional<PreferenceEntry>* Find(std::string_view key) {
+        if (!Refresh()) return nullptr;
+        const auto found = mirror.find(key);
+        return found == mirror.end() ? nullptr : &found->second;
     }
 
     template <typename T>
-    std::optional<T> GetTyped(std::string_view key, PreferenceType expected) {
-        std::optional<T> result;
-        Lookup(Statement::Select, key, [&](sqlite3_stmt* statement) {
-            if (sqlite3_column_int64(statement, 0) != TypeCode(expected)) return false;
-            auto entry = ReadEntry(statement, 0);
-            if (!entry) return false;
-            result = std::get<T>(std::move(entry->value));
-            return true;
-        });
-        return result;
+    std::optional<T> GetTyped(std::string_view key) {
+        std::lock_guard lock(mutex);
+        const auto* row = Find(key);
+        if (!row || !*row) return std::nullopt;
+        const auto* value = std::get_if<T>(&(*row)->value);
+        return value ? std::optional<T>(*value) : std::nullopt;
     }
 };
 
@@ -651,49 +749,53 @@ std::unique_ptr<PreferenceStore> PreferenceStore::OpenForReading(
     return std::unique_ptr<PreferenceStore>(new PreferenceStore(std::move(impl)));
 }
 
+namespace {
+
+PreferenceEntry MakeEntry(std::string_view key, PreferenceType type,
+                          std::variant<std::string, std::int64_t, double> value) {
+    PreferenceEntry entry;
+    entry.key = std::string(key);
+    entry.type = type;
+    entry.value = std::move(value);
+    return entry;
+}
+
+}  // namespace
+
 bool PreferenceStore::SetString(std::string_view key, std::string_view value) {
-    return impl_->Set(key, PreferenceType::Text, [value](sqlite3_stmt* statement) {
-        sqlite3_bind_text64(statement, 3, Bytes(value), value.size(), SQLITE_STATIC, SQLITE_UTF8);
-    });
+    return impl_->Put(MakeEntry(key, PreferenceType::Text, std::string(value)));
 }
 
 bool PreferenceStore::SetInt(std::string_view key, std::int64_t value) {
-    return impl_->Set(key, PreferenceType::Int, [value](sqlite3_stmt* statement) {
-        sqlite3_bind_int64(statement, 3, value);
-    });
+    return impl_->Put(MakeEntry(key, PreferenceType::Int, value));
 }
 
 bool PreferenceStore::SetFloat(std::string_view key, double value) {
-    return impl_->Set(key, PreferenceType::Float, [value](sqlite3_stmt* statement) {
-        sqlite3_bind_double(statement, 3, value);
-    });
+    return impl_->Put(MakeEntry(key, PreferenceType::Float, value));
 }
 
 std::string PreferenceStore::GetString(std::string_view key, std::string_view defaultValue) const {
-    auto value = impl_->GetTyped<std::string>(key, PreferenceType::Text);
+    auto value = impl_->GetTyped<std::string>(key);
     return value ? std::move(*value) : std::string(defaultValue);
 }
 
 std::int64_t PreferenceStore::GetInt(std::string_view key, std::int64_t defaultValue) const {
-    return impl_->GetTyped<std::int64_t>(key, PreferenceType::Int).value_or(defaultValue);
+    return impl_->GetTyped<std::int64_t>(key).value_or(defaultValue);
 }
 
 double PreferenceStore::GetFloat(std::string_view key, double defaultValue) const {
-    return impl_->GetTyped<double>(key, PreferenceType::Float).value_or(defaultValue);
+    return impl_->GetTyped<double>(key).value_or(defaultValue);
 }
 
 std::optional<PreferenceEntry> PreferenceStore::Get(std::string_view key) const {
-    std::optional<PreferenceEntry> result;
-    impl_->Lookup(Impl::Statement::Select, key, [&](sqlite3_stmt* statement) {
-        result = Impl::ReadEntry(statement, 0);
-        if (result) result->key = std::string(key);
-        return result.has_value();
-    });
-    return result;
+    std::lock_guard lock(impl_->mutex);
+    const auto* row = impl_->Find(key);
+    return row ? *row : std::nullopt;
 }
 
 bool PreferenceStore::HasKey(std::string_view key) const {
-    return impl_->Lookup(Impl::Statement::Exists, key, [](sqlite3_stmt*) { return true; });
+    std::lock_guard lock(impl_->mutex);
+    return impl_->Find(key) != nullptr;
 }
 
 void PreferenceStore::DeleteKey(std::string_view key) {
@@ -701,13 +803,16 @@ void PreferenceStore::DeleteKey(std::string_view key) {
     if (!impl_->db) return;
     sqlite3_stmt* statement = impl_->Get(Impl::Statement::Delete);
     if (!impl_->BindKey(statement, key)) return;
-    impl_->RunWrite(statement, "delete key", key);
+    if (!impl_->RunWrite(statement, "delete key", key)) return;
+    if (const auto found = impl_->mirror.find(key); found != impl_->mirror.end())
+        impl_->mirror.erase(found);
 }
 
 void PreferenceStore::DeleteAll() {
     std::lock_guard lock(impl_->mutex);
     if (!impl_->db) return;
-    impl_->RunWrite(impl_->Get(Impl::Statement::DeleteAll), "delete all keys", {}, false);
+    if (impl_->RunWrite(impl_->Get(Impl::Statement::DeleteAll), "delete all keys", {}, false))
+        impl_->mirror.clear();
 }
 
 void PreferenceStore::Save() {
@@ -727,14 +832,10 @@ void PreferenceStore::Save() {
 std::vector<PreferenceEntry> PreferenceStore::Entries() const {
     std::vector<PreferenceEntry> entries;
     std::lock_guard lock(impl_->mutex);
-    if (!impl_->db) return entries;
-    sqlite3_stmt* statement = impl_->Get(Impl::Statement::Entries);
-    int rc = SQLITE_ROW;
-    while ((rc = sqlite3_step(statement)) == SQLITE_ROW)
-        if (auto entry = Impl::ReadRow(statement)) entries.push_back(std::move(*entry));
-    if (rc != SQLITE_DONE)
-        impl_->Error("Preference store: could not list entries: " + impl_->LastError(rc));
-    sqlite3_reset(statement);
+    if (!impl_->Refresh()) return entries;
+    // The map's byte order is SQLite's BINARY order of the keys.
+    for (const auto& [key, entry] : impl_->mirror)
+        if (entry) entries.push_back(*entry);
     return entries;
 }
 

@@ -18,25 +18,14 @@ struct Walk {
         if (!o.ActiveInHierarchy()) return;
         RectFrame frame = parentFrame;
         glm::vec2 pivot{0.5f};
-        RectTransform* rt = nullptr;
-        std::vector<Graphic*> graphics;
+        // Layout needs no enabled flag.
+        RectTransform* rt = o.GetComponent<RectTransform>();
+        const auto live = [](const Component& c) { return c.Exists() && c.Enabled(); };
+        o.ForEachComponent<CanvasGroup>([&](CanvasGroup& g) {
+            if (live(g)) group = g.Apply(group);
+        });
         bool masks = false;
-        for (const auto& c : o.Components()) {
-            Component* comp = c.get();
-            if (!comp->Exists() || !comp->Enabled()) {
-                if (!rt) rt = dynamic_cast<RectTransform*>(comp);  // layout needs no enabled flag
-                continue;
-            }
-            if (auto* r = dynamic_cast<RectTransform*>(comp)) {
-                rt = r;
-            } else if (auto* g = dynamic_cast<CanvasGroup*>(comp)) {
-                group = g->Apply(group);
-            } else if (dynamic_cast<RectMask*>(comp)) {
-                masks = true;
-            } else if (auto* gr = dynamic_cast<Graphic*>(comp)) {
-                graphics.push_back(gr);
-            }
-        }
+        o.ForEachComponent<RectMask>([&](RectMask& m) { masks = masks || live(m); });
         if (isRoot) {
             frame = canvas->RootFrame();
         } else if (rt) {
@@ -44,9 +33,10 @@ struct Walk {
         }
         if (rt) pivot = rt->pivot;
         const Rect rect = frame.ScreenRect();
-        for (auto* g : graphics) {
+        o.ForEachComponent<Graphic>([&](Graphic& g) {
+            if (!live(g)) return;
             UiEntry e;
-            e.graphic = g;
+            e.graphic = &g;
             e.object = &o;
             e.canvas = canvas;
             e.frame = frame;
@@ -56,7 +46,7 @@ struct Walk {
             e.clipped = clipped;
             e.clip = clip;
             out->push_back(e);
-        }
+        });
         // A mask clips what its children draw.
         if (masks) {
             clip = clipped ? clip.Intersect(rect) : rect;

@@ -23,6 +23,10 @@ struct ConfigToolsState {
     std::shared_ptr<Config> config;
     bool isConfigFileUnchanged = false;
     std::optional<std::string> hashOverride;
+    // The text last checked against the shipped hash, and the hash it was checked against: the
+    // same text is not hashed again.
+    std::string checkedText;
+    std::string checkedAgainst;
 };
 
 ConfigToolsState& State() {
@@ -129,7 +133,13 @@ std::optional<std::string> ConfigTools::LoadConfigText(bool checkStreamingAssets
         ConfigLog::Warning("Local config not found");
         return std::nullopt;
     }
-    State().isConfigFileUnchanged = ValidateHash(*text);
+    ConfigToolsState& state = State();
+    std::string expected = GetConfigHash();
+    if (*text != state.checkedText || expected != state.checkedAgainst) {
+        state.isConfigFileUnchanged = GetChecksum(*text) == expected;
+        state.checkedText = *text;
+        state.checkedAgainst = std::move(expected);
+    }
     return text;
 }
 

@@ -38,7 +38,7 @@ void AnimalDatabase::AdoptRecords(std::vector<std::shared_ptr<Animal>> records) 
     for (auto& record : records) records_.push_back(std::move(record));
 }
 
-AnimalDatabase* AnimalDatabase::Instance() {
+AnimalDatabase* AnimalDatabase::Instance(bool logFailure) {
     engine::Engine& e = engine::Engine::Get();
     auto& state = State();
     AnimalDatabase* db = state.instance.Get();
@@ -59,7 +59,8 @@ AnimalDatabase* AnimalDatabase::Instance() {
                                    "\" carries no AnimalDatabase"
                              : std::string("no template is registered at \"") + ResourcePath + "\"";
                 if (made) e.Destroy(made);
-                e.Log().Error("The animal catalogue is not available: " + state.loadError);
+                if (logFailure)
+                    e.Log().Error("The animal catalogue is not available: " + state.loadError);
             }
         }
         state.instance = db;

@@ -38,8 +38,9 @@ class AnimalDatabase : public engine::Component {
 
     // The catalogue: the held instance, else an existing one among the loaded objects (inactive
     // included), else a new copy of the template. Null when the template cannot be made; the
-    // other operations then throw.
-    [[nodiscard]] static AnimalDatabase* Instance();
+    // other operations then throw. The failure is logged unless `logFailure` is false (the
+    // caller reports LoadError() itself).
+    [[nodiscard]] static AnimalDatabase* Instance(bool logFailure = true);
     // Why the template could not be made (empty while it could).
     [[nodiscard]] static std::string LoadError();
 

@@ -334,8 +334,8 @@ engine::GameObject* CatalogueAsset::Instantiate(engine::Engine& engine) {
     auto& state = engine.State<CatalogueAssetState>();
     CatalogueLoad load = Load(engine.GetResources());
     if (!load.Ok()) {
+        // Reported by whoever asked for the catalogue, which knows whether to log or print it.
         state.lastError = load.error;
-        engine.Log().Error("Cannot load the animal catalogue: " + load.error);
         return nullptr;
     }
     state.lastError.clear();
@@ -407,7 +407,7 @@ std::string ValidateCatalogue(const engine::Resources& resources) {
 std::string LoadCatalogueOrError(engine::Engine& engine) {
     if (!engine.GetResources().HasTemplate(AnimalDatabase::ResourcePath))
         RegisterGameTemplates(engine);
-    if (AnimalDatabase::Instance()) return {};
+    if (AnimalDatabase::Instance(false)) return {};
     return AnimalDatabase::LoadError();
 }
 

@@ -65,6 +65,7 @@ void RegisterGameTemplates(engine::Engine& engine);
 
 // Makes the catalogue instance now (registering the templates when needed), so the runner can
 // stop before the first frame; returns the error text, empty when the catalogue is loaded.
+// Nothing is logged: the caller reports the error.
 [[nodiscard]] std::string LoadCatalogueOrError(engine::Engine& engine);
 
 }  // namespace zoofold

@@ -95,6 +95,19 @@ TEST_F(RenderRunnerTest, BadSizesAndIntervalsAreRefused) {
         EXPECT_EQ(
             RunWith("", std::string("--headless --frames 1 ") + args + " " + DataArg()).status, 2);
     }
+    // Past 8192 a side is refused before anything is drawn (such a picture would take minutes
+    // and gigabytes); 8192 itself is allowed.
+    const std::string shots = "--screenshot-every 1 '" + (dir.Path() / "big").string() + "' ";
+    for (const char* size : {"20000x20000", "8193x100", "100x8193"}) {
+        SCOPED_TRACE(size);
+        const auto run = RunWith(
+            "", "--headless --frames 1 --size " + std::string(size) + " " + shots + DataArg());
+        EXPECT_EQ(run.status, 2) << run.out;
+        EXPECT_NE(run.out.find("too large"), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find("8192"), std::string::npos) << run.out;
+        EXPECT_FALSE(std::filesystem::exists(dir.Path() / "big" / "shot-00001.png"));
+    }
+    EXPECT_EQ(RunWith("", "--headless --frames 1 --size 8192x16 " + DataArg()).status, 0);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -70,8 +71,29 @@ TEST_F(RunnerTest, ScriptErrorsNameFileAndLineWithStatus) {
 }
 
 TEST_F(RunnerTest, BadOptionsAreRefused) {
-    EXPECT_EQ(RunZoofold("--frames -3 " + DataArg()).status, 2);
-    EXPECT_EQ(RunZoofold("--no-such-option").status, 2);
+    struct Case {
+        std::string args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"--headless --frames -1 " + DataArg(), "--frames: expected 0 or more, got -1"},
+        {"--headless --seconds -0.5 " + DataArg(), "--seconds: expected 0 or more, got -0.5"},
+        {"--headless --frames many " + DataArg(), "--frames: expected a number, got 'many'"},
+        {"tools nope " + DirArg(),
+         "unknown tool 'nope'; the tools are check-merges, reorder-animals, database-test"},
+        {"tools " + DirArg(), "name a tool before --data-dir"},
+        {"tools", "name a tool: check-merges"},
+        {"tools check-merges --bogus " + DirArg(), "--bogus"},
+        {"--no-such-option", "--no-such-option"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        const auto run = RunZoofold(c.args);
+        EXPECT_EQ(run.status, 2) << run.out;
+        EXPECT_NE(run.out.find(c.message), std::string::npos) << run.out;
+        // A range up to the largest double once filled a screen.
+        EXPECT_LT(run.out.size(), 200u) << run.out;
+    }
     auto version = RunZoofold("--version");
     EXPECT_EQ(version.status, 0);
     EXPECT_NE(version.out.find("zoofold "), std::string::npos);
@@ -235,12 +257,54 @@ TEST_F(RunnerTest, BadGameDataStopsTheGameNamingTheFileAndTheRecord) {
         EXPECT_EQ(game.status, 1) << game.out;
         for (const char* part : {c.file, c.where, c.problem})
             EXPECT_NE(game.out.find(part), std::string::npos) << part << " in " << game.out;
+        const auto first = game.out.find(c.where);
+        EXPECT_EQ(game.out.find(c.where, first + 1), std::string::npos)
+            << "said once: " << game.out;
         if (std::string(c.file) != "AnimalDatabase.json") continue;
         const auto listing = testing_support::RunZoofoldWith(env, "catalogue " + DirArg());
         EXPECT_NE(listing.status, 0);
         EXPECT_NE(listing.status, -1) << "ended by a signal";
         EXPECT_NE(listing.out.find(c.where), std::string::npos) << listing.out;
     }
+}
+
+TEST_F(RunnerTest, DataDirectoryThatCannotKeepProgressStopsTheGameAtStart) {
+    const auto file = dir.Path() / "a-file";
+    std::ofstream(file) << "not a directory";
+    const auto readOnly = dir.Path() / "read-only";
+    std::filesystem::create_directory(readOnly);
+    std::filesystem::permissions(
+        readOnly, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    struct Case {
+        std::filesystem::path dataDir;
+        const char* reason;
+        bool needsPermissions;
+    };
+    const Case cases[] = {
+        {file, "Not a directory", false},
+        {file / "below", "Not a directory", false},
+        {readOnly, "Permission denied", true},
+        {readOnly / "below", "Permission denied", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dataDir.string());
+        // Permissions do not hold back the superuser.
+        if (c.needsPermissions && ::geteuid() == 0) continue;
+        const auto run = RunZoofold("--headless --frames 5 --screen Boot --data-dir '" +
+                                    c.dataDir.string() + "'");
+        EXPECT_EQ(run.status, 1) << run.out;
+        EXPECT_NE(run.out.find("cannot keep progress in the data directory " + c.dataDir.string() +
+                               ": " + c.reason),
+                  std::string::npos)
+            << run.out;
+        EXPECT_EQ(run.out.find("Preference store"), std::string::npos) << "stopped before it";
+    }
+    std::filesystem::permissions(readOnly, std::filesystem::perms::owner_all);
+    EXPECT_EQ(RunZoofold("--headless --frames 1 --screen Boot --data-dir '" +
+                         (readOnly / "new" / "deeper").string() + "'")
+                  .status,
+              0)
+        << "a missing directory is created";
 }
 
 TEST_F(RunnerTest, MissingCatalogueStopsBeforeTheFirstFrameNamingTheFile) {

@@ -168,6 +168,43 @@ TEST_F(LifecycleTest, FindsObjectsByTypeIncludingInactiveOnlyWhenAsked) {
     EXPECT_EQ(E().FindObject("B", true), &b);
 }
 
+// An interface reached by a cross-cast, as the event handlers are.
+struct Marker {
+    virtual ~Marker() = default;
+};
+class MarkedRecorder : public Recorder, public Marker {
+  public:
+    using Recorder::Recorder;
+};
+
+TEST_F(LifecycleTest, ComponentLookUpsFollowAddedAndDestroyedComponents) {
+    GameObject& o = E().CreateObject("Looked");
+    // Asked before any exists: the remembered miss must not outlive the next add.
+    EXPECT_EQ(o.GetComponent<Recorder>(), nullptr);
+    EXPECT_TRUE(o.GetComponents<Marker>().empty());
+    auto& first = o.AddComponent<Recorder>(journal, "first");
+    EXPECT_EQ(o.GetComponent<Recorder>(), &first);
+    EXPECT_EQ(o.GetComponent<Marker>(), nullptr);
+    auto& marked = o.AddComponent<MarkedRecorder>(journal, "marked");
+    EXPECT_EQ(o.GetComponent<Recorder>(), &first) << "the first in order";
+    EXPECT_EQ(o.GetComponent<Marker>(), static_cast<Marker*>(&marked));
+    EXPECT_EQ(o.GetComponents<Recorder>(), (std::vector<Recorder*>{&first, &marked}));
+    EXPECT_EQ(o.GetComponents<Marker>(), (std::vector<Marker*>{&marked}));
+    Frames(1);
+    // Destroyed during a frame: gone from look-ups at once, though removed only at its end.
+    first.onUpdate = [&](Recorder& self) {
+        self.GetEngine().Destroy(&self);
+        EXPECT_EQ(o.GetComponent<Recorder>(), &marked);
+        EXPECT_EQ(o.GetComponents<Recorder>(), (std::vector<Recorder*>{&marked}));
+    };
+    Frames(1);
+    EXPECT_EQ(o.GetComponent<Recorder>(), &marked);
+    E().Destroy(&marked);
+    EXPECT_EQ(o.GetComponent<Recorder>(), nullptr);
+    EXPECT_EQ(o.GetComponent<Marker>(), nullptr);
+    EXPECT_EQ(E().FindObjectsOfType<Recorder>().size(), 0u);
+}
+
 class ScreenTest : public EngineFixture {
 protected:
     void Configure(engine::Engine& e) override {

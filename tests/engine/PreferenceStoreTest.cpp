@@ -359,6 +359,40 @@ TEST_F(PreferenceStoreTest, TwoStoresOnOneDirectorySeeEachOthersWrites) {
     EXPECT_TRUE(ErrorMessages().empty());
 }
 
+TEST_F(PreferenceStoreTest, ReadsSeeEveryCommitOfAnotherConnectionAtOnce) {
+    // Reads are served from memory; a plain SQLite connection writing the file must still show
+    // in the very next read, through log restarts, same-size rewrites, deletions and a row of a
+    // type the store does not know.
+    PreferenceStore store(dir, &log);
+    ASSERT_TRUE(store.SetInt("counter", -1));
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(StoreFile().c_str(), &other), SQLITE_OK);
+    sqlite3_busy_timeout(other, 2000);
+    const auto exec = [&](const std::string& sql) {
+        char* message = nullptr;
+        const int rc = sqlite3_exec(other, sql.c_str(), nullptr, nullptr, &message);
+        EXPECT_EQ(rc, SQLITE_OK) << sql << ": " << (message ? message : "");
+        sqlite3_free(message);
+    };
+    for (int i = 0; i < 40; ++i) {
+        exec("UPDATE preferences SET value = " + std::to_string(i) + " WHERE key = 'counter';");
+        ASSERT_EQ(store.GetInt("counter"), i) << "after the other connection wrote " << i;
+        // The store's own write in between must not hide the next foreign one.
+        ASSERT_TRUE(store.SetString("own", std::to_string(i % 10)));
+        if (i % 8 == 7) exec("PRAGMA wal_checkpoint(TRUNCATE);");
+    }
+    exec("INSERT INTO preferences(key, type, value) VALUES('foreign', 0, 'text');");
+    EXPECT_EQ(store.GetString("foreign"), "text");
+    exec("INSERT INTO preferences(key, type, value) VALUES('odd', 9, 1);");
+    EXPECT_TRUE(store.HasKey("odd"));
+    EXPECT_FALSE(store.Get("odd"));
+    exec("DELETE FROM preferences WHERE key = 'foreign';");
+    EXPECT_FALSE(store.HasKey("foreign"));
+    EXPECT_EQ(store.Entries().size(), 2u) << "counter and own; the odd row is not listed";
+    sqlite3_close(other);
+    EXPECT_TRUE(ErrorMessages().empty());
+}
+
 TEST_F(PreferenceStoreTest, TwoProcessesWriteAtOnceAndSeeEachOthersWrites) {
     constexpr int Count = 300;
     int go[2];

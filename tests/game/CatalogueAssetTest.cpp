@@ -117,7 +117,7 @@ TEST_F(CatalogueAssetTest, BadAssetsAreReportedWithTheFileAndTheProblem) {
     }
 }
 
-TEST_F(CatalogueAssetTest, AMissingAssetLeavesNoCatalogueAndOneError) {
+TEST_F(CatalogueAssetTest, AMissingAssetLeavesNoCatalogueAndItsErrorToTheCaller) {
     UseCatalogue("{}");
     std::filesystem::remove(ResourceFile("Data/AnimalDatabase.json"));
     const std::string error = zoofold::LoadCatalogueOrError(E());
@@ -127,8 +127,8 @@ TEST_F(CatalogueAssetTest, AMissingAssetLeavesNoCatalogueAndOneError) {
     EXPECT_EQ(AnimalDatabase::Instance(), nullptr);
     EXPECT_THROW((void)AnimalDatabase::Find("Lion"), std::runtime_error);
     EXPECT_THROW((void)AnimalDatabase::ProgressString(), std::runtime_error);
-    EXPECT_EQ(Log().Count(engine::LogLevel::Error), 2u)
-        << "the factory's error and the catalogue's, once";
+    EXPECT_EQ(Log().Count(engine::LogLevel::Error), 0u)
+        << "the caller of the check reports the error; later look-ups do not log it again";
 }
 
 TEST_F(CatalogueAssetTest, AnAssetThatDoesNotParseStopsTheLoadWithItsFileName) {
@@ -137,6 +137,14 @@ TEST_F(CatalogueAssetTest, AnAssetThatDoesNotParseStopsTheLoadWithItsFileName) {
     EXPECT_NE(error.find(ResourceFile("Data/AnimalDatabase.json").string()), std::string::npos)
         << error;
     EXPECT_NE(error.find("does not parse as JSON"), std::string::npos) << error;
+}
+
+TEST_F(CatalogueAssetTest, ACatalogueAskedForWithoutTheCheckLogsItsErrorOnce) {
+    UseCatalogue("{\"records\": [");
+    EXPECT_EQ(AnimalDatabase::Instance(), nullptr);
+    EXPECT_EQ(AnimalDatabase::Instance(), nullptr);
+    EXPECT_EQ(Log().Count(engine::LogLevel::Error), 1u);
+    EXPECT_TRUE(LogHas(engine::LogLevel::Error, "The animal catalogue is not available: "));
     EXPECT_TRUE(LogHas(engine::LogLevel::Error, "does not parse as JSON"));
 }
 
