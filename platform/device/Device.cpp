@@ -60,6 +60,10 @@ void Device::Attach(engine::Engine& engine) {
     thread_.AdvanceTo(engine.GetTime().RealtimeSinceStartup());
     beforeUpdate_ = engine.BeforeUpdate.Add([this] {
         thread_.AdvanceTo(engine_->GetTime().RealtimeSinceStartup());
+        // Headless runs step a virtual clock as fast as they can: the device answers what is due
+        // before the frame goes on, so a script sees the same answers at the same frames however
+        // busy the machine is. A window runs on real time and never waits.
+        if (engine_->App().IsBatchMode()) thread_.WaitIdle();
         popup_->ApplyPending();
     });
     frameEnded_ = engine.FrameEnded.Add([this] {
