@@ -66,7 +66,8 @@ class ScreenLayoutTest : public game_test::GameFixture {
         std::string error;
         renderer = engine::SdlRenderer::Create(E(), size.width, size.height, error);
         ASSERT_NE(renderer, nullptr) << error;
-        engine::RenderHost::Of(E()).SetRenderer(renderer.get());
+        // Frames are drawn only where a test reads pixels.
+        engine::RenderHost::Of(E()).SetRenderer(renderer.get(), engine::RenderMode::OnDemand);
         ASSERT_TRUE(E().LoadScreen("Main"));
         Frames(3);
     }
@@ -83,6 +84,7 @@ class ScreenLayoutTest : public game_test::GameFixture {
         return {0, 0, static_cast<float>(renderer->Width()),
                 static_cast<float>(renderer->Height())};
     }
+    void Draw() { ASSERT_TRUE(engine::RenderHost::Of(E()).RenderNow()); }
     // The drawn pixel at the screen point `p` (origin bottom left).
     [[nodiscard]] Color PixelAt(glm::vec2 p) const {
         const int x = std::clamp(static_cast<int>(p.x), 0, renderer->Width() - 1);
@@ -156,6 +158,36 @@ TEST_F(ScreenLayoutTest, MergeMenuSlotsAndEveryPartnerColumnAreOnScreen) {
     }
 }
 
+TEST_F(ScreenLayoutTest, FreeStageRectFollowsTheBandsShown) {
+    Open({1080, 2400});
+    const auto expectBand = [&](float bottom, float top) {
+        const Rect stage = zoofold::content::FreeStageRect(E());
+        EXPECT_FLOAT_EQ(stage.x, 0);
+        EXPECT_FLOAT_EQ(stage.width, 1080);
+        EXPECT_NEAR(stage.y, bottom, 0.5f);
+        EXPECT_NEAR(stage.YMax(), top, 0.5f);
+    };
+    {
+        SCOPED_TRACE("collection");
+        expectBand(ScreenRectOf("Tabs").YMax(), ScreenRectOf("TopBar").y);
+    }
+    Play("tap Animal:Lion\nframes 2\ntap PartnerList/Animal:Eagle\nframes 2\n");
+    {
+        SCOPED_TRACE("merge menu");
+        expectBand(ScreenRectOf("MergeMenu").YMax(), ScreenRectOf("TopBar").y);
+    }
+    Play("tap MergeButton\nframes 2\n");
+    {
+        SCOPED_TRACE("merge sequence: nothing covers the stage");
+        expectBand(0, 2400);
+    }
+    Play("wait 10\nexpect-active ResultPanel\n");
+    {
+        SCOPED_TRACE("reveal");
+        expectBand(ScreenRectOf("ResultPanel").YMax(), 2400);
+    }
+}
+
 TEST_F(ScreenLayoutTest, CardsHideTheStageShadeCoversCornersSelectedTabStandsOut) {
     for (const Size size : {Size{1080, 1920}, Size{720, 1280}, Size{1080, 2400}}) {
         SCOPED_TRACE(Name(size));
@@ -166,6 +198,7 @@ TEST_F(ScreenLayoutTest, CardsHideTheStageShadeCoversCornersSelectedTabStandsOut
         E().FindObject("Stage")->SetActive(false);
         E().FindObject("AnimalViewer")->SetActive(false);
         Frames(2);
+        Draw();
         const Rect info = ScreenRectOf("InfoPanel");
         const float unit = engine::RectTransform::FrameOf(*E().FindObject("InfoPanel")).scale.x;
         for (const float up : {0.3f, 0.5f, 0.7f}) {
@@ -188,6 +221,7 @@ TEST_F(ScreenLayoutTest, CardsHideTheStageShadeCoversCornersSelectedTabStandsOut
         std::vector<float> before;
         for (const auto p : corners) before.push_back(Luma(PixelAt(p)));
         Play("tap PrivacyButton\nframes 2\n");
+        Draw();
         for (std::size_t i = 0; i < corners.size(); ++i)
             EXPECT_LT(Luma(PixelAt(corners[i])), before[i] * 0.6f + 0.01f)
                 << "corner " << i << " stays bright under the shade";
