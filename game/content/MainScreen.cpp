@@ -321,6 +321,8 @@ void BuildMainScreen(engine::Engine& engine) {
 
     // ---------------------------------------------------------------- merge menu
     engine::Image& menuImage = Panel(ui, "MergeMenu", palette::CoverSheet);
+    // Square corners: the sheet spans the screen and hides the tabs under it completely.
+    menuImage.sprite.clear();
     menuImage.Owner().GetComponent<engine::RectTransform>()->SetAnchors({0, 0}, {1, 0});
     menuImage.Owner().GetComponent<engine::RectTransform>()->pivot = {0.5f, 0};
     menuImage.Owner().GetComponent<engine::RectTransform>()->anchoredPosition = {0, 0};
