@@ -7,6 +7,7 @@
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/LayoutRebuilder.h"
 #include "engine/ui/Screen.h"
+#include "engine/ui/ScrollRect.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
 
@@ -208,6 +209,10 @@ bool ScriptRunner::StartTap(Engine& engine, const ScriptCommand& c) {
     }
     tapName_ = c.name;
     tapTarget_ = usable.front();
+    // A button scrolled out of its list is scrolled into view first, innermost list first.
+    for (GameObject* p = usable.front()->Parent(); p; p = p->Parent())
+        if (auto* scroll = p->GetComponent<ScrollRect>())
+            scroll->ScrollIntoView(RectTransform::FrameOf(*usable.front()).ScreenRect());
     tapPoint_ = RectTransform::FrameOf(*usable.front()).ScreenRect().Center();
     const Screen& screen = Screen::Of(engine);
     const Rect screenRect{0, 0, static_cast<float>(screen.Width()),

@@ -1,5 +1,6 @@
 #include "engine/ui/Canvas.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/GameObject.h"
@@ -13,6 +14,9 @@ float Canvas::ScaleFactor() const {
         return scaleFactor > 0 ? scaleFactor : 1.0f;
     const Screen& screen = Screen::Of(GetEngine());
     if (referenceResolution.x <= 0 || referenceResolution.y <= 0) return 1.0f;
+    if (scaleMode == CanvasScaleMode::Expand)
+        return std::min(static_cast<float>(screen.Width()) / referenceResolution.x,
+                        static_cast<float>(screen.Height()) / referenceResolution.y);
     const float logW = std::log2(static_cast<float>(screen.Width()) / referenceResolution.x);
     const float logH = std::log2(static_cast<float>(screen.Height()) / referenceResolution.y);
     const float match = std::clamp(matchWidthOrHeight, 0.0f, 1.0f);

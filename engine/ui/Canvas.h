@@ -11,6 +11,9 @@ namespace engine {
 enum class CanvasScaleMode {
     ConstantPixelSize,    // one canvas unit is `scaleFactor` pixels
     ScaleWithScreenSize,  // scaled from the reference resolution, matching width and/or height
+    // Scaled so that the reference resolution fits inside the screen: the canvas is at least
+    // the reference size on both axes and grows along the screen's longer side.
+    Expand,
 };
 
 class Canvas : public Component {

@@ -84,6 +84,32 @@ void ScrollRect::SetNormalizedPosition(glm::vec2 position) {
     MoveContentTo(target);
 }
 
+void ScrollRect::ScrollIntoView(const Rect& target) {
+    RectTransform* c = content_.Get();
+    if (!c) return;
+    const Rect view = ViewRect();
+    const glm::vec2 unit = ContentUnitScale();
+    glm::vec2 shift{0, 0};
+    for (int axis = 0; axis < 2; ++axis) {
+        if ((axis == 0 && !horizontal) || (axis == 1 && !vertical)) continue;
+        const float vMin = view.Min()[axis];
+        const float vMax = view.Max()[axis];
+        const float tMin = target.Min()[axis];
+        const float tMax = target.Max()[axis];
+        // Lists read from the top down and from the left: that end wins when both cannot show.
+        const bool tooBig = tMax - tMin > vMax - vMin;
+        if (axis == 1 && (tMax > vMax || tooBig))
+            shift.y = vMax - tMax;
+        else if (axis == 1 && tMin < vMin)
+            shift.y = vMin - tMin;
+        else if (axis == 0 && (tMin < vMin || tooBig))
+            shift.x = vMin - tMin;
+        else if (axis == 0 && tMax > vMax)
+            shift.x = vMax - tMax;
+    }
+    if (shift != glm::vec2{0, 0}) MoveContentTo(c->anchoredPosition + shift / unit);
+}
+
 void ScrollRect::OnBeginDrag(const PointerEventData& data) {
     RectTransform* c = content_.Get();
     if (!c) return;

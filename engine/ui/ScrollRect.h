@@ -39,6 +39,9 @@ class ScrollRect : public Component,
     void SetNormalizedPosition(glm::vec2 position);
     // Moves the content back inside the limits of clamped movement.
     void Clamp();
+    // Moves the content the least distance that brings `target` (screen pixels) inside the view
+    // on the axes that scroll; of a target larger than the view, its top or left end.
+    void ScrollIntoView(const Rect& target);
     [[nodiscard]] bool IsDragging() const noexcept { return dragging_; }
 
     void OnBeginDrag(const PointerEventData& data) override;

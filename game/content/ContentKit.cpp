@@ -13,6 +13,9 @@ engine::GameObject& ScreenRoots::Object(std::string name, bool activate) {
 
 engine::Canvas& ScreenRoots::Canvas(std::string name, int sortOrder, bool activate) {
     engine::Canvas& canvas = engine::UiFactory::CreateCanvas(engine_, std::move(name), sortOrder);
+    // The screens are authored for the reference size: keep all of it on screen at any aspect
+    // ratio and give the extra length to the stage.
+    canvas.scaleMode = engine::CanvasScaleMode::Expand;
     canvas.Owner().SetActive(false);
     if (activate) roots_.push_back(&canvas.Owner());
     return canvas;
@@ -42,6 +45,12 @@ engine::RectTransform& Fixed(engine::GameObject& parent, std::string name, glm::
 engine::Image& Panel(engine::GameObject& parent, std::string name, engine::Color color) {
     engine::Image& image = engine::UiFactory::CreateImage(parent, std::move(name), color);
     image.sprite = sprites::Panel;
+    return image;
+}
+
+engine::Image& Shade(engine::GameObject& parent, std::string name) {
+    engine::Image& image = engine::UiFactory::CreateImage(parent, std::move(name), palette::Shade);
+    image.Owner().GetComponent<engine::RectTransform>()->Stretch();
     return image;
 }
 

@@ -43,9 +43,9 @@ inline constexpr const char* Hide = "ui/icon_hide";
 
 namespace palette {
 inline constexpr engine::Color Backdrop{0.98f, 0.95f, 0.88f, 1.0f};
-inline constexpr engine::Color Sheet{1.0f, 1.0f, 1.0f, 0.94f};
-// Sheets that slide over other controls hide them completely.
-inline constexpr engine::Color CoverSheet{1.0f, 1.0f, 1.0f, 1.0f};
+// Cards and bars hide whatever is behind them completely.
+inline constexpr engine::Color Sheet{1.0f, 1.0f, 1.0f, 1.0f};
+inline constexpr engine::Color CoverSheet = Sheet;
 inline constexpr engine::Color Accent{0.98f, 0.62f, 0.20f, 1.0f};
 inline constexpr engine::Color Calm{0.36f, 0.66f, 0.84f, 1.0f};
 inline constexpr engine::Color Ink{0.20f, 0.20f, 0.24f, 1.0f};
@@ -78,6 +78,8 @@ engine::RectTransform& Rect(engine::GameObject& parent, std::string name, glm::v
 engine::RectTransform& Fixed(engine::GameObject& parent, std::string name, glm::vec2 point,
                              glm::vec2 position, glm::vec2 size);
 engine::Image& Panel(engine::GameObject& parent, std::string name, engine::Color color);
+// A flat dimming layer over the whole of `parent`, corners included, that catches the pointer.
+engine::Image& Shade(engine::GameObject& parent, std::string name);
 engine::Text& Label(engine::GameObject& parent, std::string name, std::string text, float size,
                     engine::TextAnchor alignment = engine::TextAnchor::MiddleCenter);
 // A sprite button with a label (when given) that calls `onClick`.

@@ -153,16 +153,17 @@ void BuildMainScreen(engine::Engine& engine) {
     // Top bar: collection count, level and its slider, privacy button.
     GameObject& top = Rect(ui, "TopBar", {0, 1}, {1, 1}, {0.5f, 1}, {0, 0}, {0, 220}).Owner();
     top.AddComponent<engine::Image>().color = palette::Sheet;
-    GameObject& count = Fixed(top, "CollectionProgress", {0, 1}, {30, -20}, {330, 180}).Owner();
+    // Three boxes on the reference width with gaps between them; a wider canvas spreads them.
+    GameObject& count = Fixed(top, "CollectionProgress", {0, 1}, {20, -20}, {300, 180}).Owner();
     auto& progression = count.AddComponent<AnimalProgression>();
     progression.Suffix = " collected";
     Label(count, "CollectionCount", "", 36)
         .Owner()
         .GetComponent<engine::RectTransform>()
-        ->Place({0.5f, 1}, {0, 0}, {330, 80});
-    DisplaySlider(count, "CollectionBar", {0.5f, 0}, {0, 40}, {300, 36});
+        ->Place({0.5f, 1}, {0, 0}, {300, 80});
+    DisplaySlider(count, "CollectionBar", {0.5f, 0}, {0, 40}, {280, 36});
 
-    GameObject& levelBox = Fixed(top, "LevelBox", {0.5f, 1}, {20, -20}, {420, 180}).Owner();
+    GameObject& levelBox = Fixed(top, "LevelBox", {0.5f, 1}, {0, -20}, {400, 180}).Owner();
     engine::Text& currentLevel = Label(levelBox, "CurrentLevelText", "", 48);
     currentLevel.Owner().GetComponent<engine::RectTransform>()->Place({0, 1}, {0, 0}, {80, 90});
     engine::Text& nextLevel = Label(levelBox, "NextLevelText", "", 48);
@@ -170,7 +171,7 @@ void BuildMainScreen(engine::Engine& engine) {
     engine::Slider& levelSlider =
         DisplaySlider(levelBox, "LevelSlider", {0.5f, 1}, {0, -25}, {240, 40});
     engine::Text& requirement = Label(levelBox, "NextLevelRequirement", "", 30);
-    requirement.Owner().GetComponent<engine::RectTransform>()->Place({0.5f, 0}, {0, 10}, {420, 70});
+    requirement.Owner().GetComponent<engine::RectTransform>()->Place({0.5f, 0}, {0, 10}, {400, 70});
 
     engine::Button& privacyButton = ActionButton(top, "PrivacyButton", "Privacy", nullptr);
     privacyButton.Owner().GetComponent<engine::RectTransform>()->Place({1, 1}, {-20, -20},
@@ -325,6 +326,8 @@ void BuildMainScreen(engine::Engine& engine) {
 
     // ---------------------------------------------------------------- merge menu
     engine::Image& menuImage = Panel(ui, "MergeMenu", palette::CoverSheet);
+    // Square corners: the sheet spans the screen and hides the tabs under it completely.
+    menuImage.sprite.clear();
     menuImage.Owner().GetComponent<engine::RectTransform>()->SetAnchors({0, 0}, {1, 0});
     menuImage.Owner().GetComponent<engine::RectTransform>()->pivot = {0.5f, 0};
     menuImage.Owner().GetComponent<engine::RectTransform>()->anchoredPosition = {0, 0};
@@ -388,8 +391,9 @@ void BuildMainScreen(engine::Engine& engine) {
     partners.grid->cellSize = {150, 150};
     partners.grid->spacing = {24, 24};
     partners.grid->padding = {30, 30, 20, 20};
-    partners.grid->constraint = engine::GridConstraint::FixedColumnCount;
-    partners.grid->constraintCount = 6;
+    // As many columns as the width holds, centred.
+    partners.grid->constraint = engine::GridConstraint::Flexible;
+    partners.grid->childAlignment = engine::TextAnchor::UpperCenter;
     auto& partnerList = partners.content->AddComponent<AnimalSelectorButtonManager>();
     partnerList.filter = AnimalDatabaseFilter::BaseAnimals;
     partnerList.rebuildOrder = {partners.content->GetComponent<engine::RectTransform>()};
@@ -424,8 +428,7 @@ void BuildMainScreen(engine::Engine& engine) {
     engine::Canvas& overlay = roots.Canvas("OverlayCanvas", 10);
     GameObject& overlayUi = overlay.Owner();
 
-    engine::Image& levelUpShade = Panel(overlayUi, "LevelUpPanel", palette::Shade);
-    levelUpShade.Owner().GetComponent<engine::RectTransform>()->Stretch();
+    engine::Image& levelUpShade = Shade(overlayUi, "LevelUpPanel");
     GameObject& levelUp = levelUpShade.Owner();
     auto& levelUpCanvas = levelUp.AddComponent<LevelUpCanvas>();
     Handle<LevelUpCanvas> levelUpPanel(&levelUpCanvas);
@@ -461,8 +464,7 @@ void BuildMainScreen(engine::Engine& engine) {
     };
     levelUp.SetActive(false);
 
-    engine::Image& privacyShade = Panel(overlayUi, "PrivacyPanel", palette::Shade);
-    privacyShade.Owner().GetComponent<engine::RectTransform>()->Stretch();
+    engine::Image& privacyShade = Shade(overlayUi, "PrivacyPanel");
     GameObject& privacyCard = Panel(privacyShade.Owner(), "PrivacyCard", palette::Sheet).Owner();
     privacyCard.GetComponent<engine::RectTransform>()->Place({0.5f, 0.5f}, {0, 0}, {760, 620});
     auto& privacy = overlayUi.AddComponent<PrivacyPolicyViewer>();

@@ -133,7 +133,8 @@ void RegisterSpriteArt(engine::Engine& engine) {
     const Color edge = Rgb(214, 208, 196);
     add(sprites::Panel, 256, 256, Card(256, 256, 26, 3, edge, Rgb(255, 255, 255), Rgb(250, 248, 244)));
     add(sprites::Button, 256, 96, Card(256, 96, 30, 3, edge, Rgb(255, 255, 255), Rgb(238, 236, 230)));
-    add(sprites::ButtonSelected, 256, 96, Card(256, 96, 30, 4, Rgb(240, 150, 50), Rgb(255, 246, 230), Rgb(255, 226, 186)));
+    // The selected tab: filled with the accent colour, so it reads as selected at a glance.
+    add(sprites::ButtonSelected, 256, 96, Card(256, 96, 30, 5, Rgb(196, 104, 20), Rgb(255, 184, 92), Rgb(246, 142, 44)));
     add(sprites::Merge, 256, 96, Card(256, 96, 30, 3, Rgb(214, 120, 30), Rgb(255, 190, 90), Rgb(245, 140, 40)));
     add(sprites::MergeAgain, 256, 96, Card(256, 96, 30, 3, Rgb(60, 130, 180), Rgb(140, 200, 240), Rgb(80, 160, 215)));
     add(sprites::AnimalBase, 128, 128, Card(128, 128, 18, 3, Rgb(226, 206, 170), Rgb(255, 250, 236), Rgb(246, 230, 196)));

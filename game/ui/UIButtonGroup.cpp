@@ -20,11 +20,13 @@ engine::Image* ImageOf(engine::Button& button) {
 void UIButtonGroup::OnCreate() {
     normalSprites.assign(buttons.size(), std::string());
     selectedSprites.assign(buttons.size(), std::string());
+    swapsSprites_.assign(buttons.size(), false);
     for (std::size_t i = 0; i < buttons.size(); ++i) {
         engine::Button* button = buttons[i].Get();
         if (!button) continue;
         if (engine::Image* image = ImageOf(*button)) normalSprites[i] = image->sprite;
         selectedSprites[i] = button->spriteState.selectedSprite;
+        swapsSprites_[i] = button->transition == engine::Transition::SpriteSwap;
         button->transition = engine::Transition::None;
         button->onClick.Add([self = engine::Handle<UIButtonGroup>(this), i] {
             if (UIButtonGroup* group = self.Get()) group->Clicked(static_cast<int>(i));
@@ -53,7 +55,7 @@ void UIButtonGroup::RefreshButtonImages() {
     if (!_isSetup) return;
     for (std::size_t i = 0; i < buttons.size(); ++i) {
         engine::Button* button = buttons[i].Get();
-        if (!button || button->transition != engine::Transition::SpriteSwap) continue;
+        if (!button || !swapsSprites_[i]) continue;
         if (engine::Image* image = ImageOf(*button))
             image->sprite =
                 static_cast<int>(i) == _selectedIndex ? selectedSprites[i] : normalSprites[i];

@@ -44,6 +44,10 @@ class UIButtonGroup : public engine::Component {
 
   private:
     void Clicked(int index);
+
+    // Whether button i swapped sprites when the group was set up; set-up turns every button's
+    // own transition off, so the group does the swapping from then on.
+    std::vector<bool> swapsSprites_;
 };
 
 }  // namespace zoofold

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <numeric>
 #include <string>
 #include <vector>
 
 #include "engine/script/ScriptRunner.h"
+#include "engine/ui/CanvasGroup.h"
 #include "engine/ui/EventSystem.h"
+#include "engine/ui/ScrollRect.h"
 #include "engine/ui/UiFactory.h"
 #include "tests/support/EngineFixture.h"
 
@@ -257,6 +260,57 @@ TEST_F(ScriptRunnerTest, StepLetsTheCallerRunTheFrames) {
     EXPECT_TRUE(runner.Finished());
     EXPECT_EQ(runner.Result().status, 0) << runner.Result().message;
     EXPECT_FALSE(runner.Step(E()));
+}
+
+TEST_F(ScriptRunnerTest, TapScrollsAButtonOutOfItsListIntoViewFirst) {
+    // A masked list of 20 rows, 200 units apart, over the screen's middle: rows 0..2 show,
+    // rows 3..6 are masked but on screen, the rest are off the screen below.
+    Canvas& top = UiFactory::CreateCanvas(E(), "ListCanvas", 5);
+    RectTransform& area =
+        UiFactory::CreateRect(top.Owner(), "Rows", {0.5f, 0.5f}, {0, 0}, {400, 600});
+    auto& scroll = area.Owner().AddComponent<ScrollRect>();
+    scroll.horizontal = false;
+    RectTransform& viewport = UiFactory::CreateStretched(area.Owner(), "Viewport");
+    viewport.Owner().AddComponent<Image>().color = Color{1, 1, 1, 0};
+    viewport.Owner().AddComponent<RectMask>();
+    RectTransform& content = UiFactory::CreateRect(viewport.Owner(), "Content");
+    content.SetAnchors({0, 1}, {1, 1});
+    content.pivot = {0.5f, 1};
+    content.anchoredPosition = {0, 0};
+    content.sizeDelta = {0, 4000};
+    scroll.SetViewport(&viewport);
+    scroll.SetContent(&content);
+    std::vector<int> clicks(20, 0);
+    for (int i = 0; i < 20; ++i) {
+        Button& row = UiFactory::CreateButton(content.Owner(), "Row" + std::to_string(i));
+        row.Owner().GetComponent<RectTransform>()->Place(
+            {0.5f, 1}, {0, -10 - 200 * static_cast<float>(i)}, {300, 180});
+        row.onClick.Add([&clicks, i] { ++clicks[static_cast<std::size_t>(i)]; });
+    }
+    auto fullyShown = [&](int i) {
+        const Rect r =
+            RectTransform::FrameOf(*E().FindObject("Row" + std::to_string(i))).ScreenRect();
+        const Rect view = viewport.ScreenRect();
+        return r.y >= view.y - 0.01f && r.YMax() <= view.YMax() + 0.01f;
+    };
+    struct Case {
+        int row;
+        float contentY;  // the content's offset afterwards, units
+    };
+    const Case cases[] = {
+        {19, 3390},  // off the screen: its lower edge meets the view's
+        {5, 1010},   // above the view now: its top edge meets the view's top
+        {6, 1010},   // already shown: nothing moves
+        {1, 210},   {0, 10},
+    };
+    for (const auto& c : cases) {
+        const ScriptResult r = RunScript("tap Row" + std::to_string(c.row) + "\n");
+        ASSERT_EQ(r.status, 0) << c.row << ": " << r.message;
+        EXPECT_EQ(clicks[static_cast<std::size_t>(c.row)], 1) << c.row;
+        EXPECT_TRUE(fullyShown(c.row)) << c.row;
+        EXPECT_NEAR(content.anchoredPosition.y, c.contentY, 0.5f) << c.row;
+    }
+    EXPECT_EQ(std::accumulate(clicks.begin(), clicks.end(), 0), 5);
 }
 
 TEST_F(ScriptRunnerTest, AGameThatQuitsEndsTheScript) {

@@ -540,4 +540,42 @@ TEST_F(UiEventTest, ScrollRectDragsContentWithinItsViewport) {
     EXPECT_NE(TopAt({540, 1190}), "Item");
 }
 
+TEST_F(UiEventTest, ScrollIntoViewMovesTheContentTheLeastDistance) {
+    // A 400 x 400 view at the centre over a 2000 x 2000 content hung from its top-left corner.
+    RectTransform& scroll =
+        UiFactory::CreateRect(Root(), "Scroll", {0.5f, 0.5f}, {0, 0}, {400, 400});
+    ScrollRect& sr = scroll.Owner().AddComponent<ScrollRect>();
+    RectTransform& content = UiFactory::CreateRect(scroll.Owner(), "Content");
+    content.Place({0, 1}, {0, 0}, {2000, 2000});
+    sr.SetContent(&content);
+    RectTransform& target = UiFactory::CreateRect(content.Owner(), "Target");
+    struct Case {
+        const char* what;
+        glm::vec2 at, size;  // from the content's top left, y down
+        bool horizontal;
+        glm::vec2 expected;  // the content's offset afterwards
+    };
+    const Case cases[] = {
+        {"right of the view: its right edge meets the view's",
+         {600, 100},
+         {100, 100},
+         true,
+         {-300, 0}},
+        {"below the view: its lower edge meets the view's", {100, 700}, {100, 100}, true, {0, 400}},
+        {"wider than the view: its left end shows", {1000, 0}, {500, 100}, true, {-1000, 0}},
+        {"already inside: nothing moves", {10, 10}, {100, 100}, true, {0, 0}},
+        {"an axis that does not scroll stays", {600, 700}, {100, 100}, false, {0, 400}},
+        {"past the end: clamped", {100, 1950}, {100, 100}, true, {0, 1600}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        content.anchoredPosition = {0, 0};
+        sr.horizontal = c.horizontal;
+        target.Place({0, 1}, {c.at.x, -c.at.y}, c.size);
+        sr.ScrollIntoView(target.ScreenRect());
+        EXPECT_NEAR(content.anchoredPosition.x, c.expected.x, 0.01f);
+        EXPECT_NEAR(content.anchoredPosition.y, c.expected.y, 0.01f);
+    }
+}
+
 }  // namespace

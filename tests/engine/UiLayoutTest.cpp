@@ -43,6 +43,11 @@ TEST_F(UiLayoutTest, CanvasScaleFollowsScreenAndMatch) {
         {1080, 1080, CanvasScaleMode::ScaleWithScreenSize, 0.0f, 1.0f},     // width only
         {1080, 1080, CanvasScaleMode::ScaleWithScreenSize, 1.0f, 0.5625f},  // height only
         {540, 960, CanvasScaleMode::ConstantPixelSize, 0.5f, 2.0f},
+        // Expand: the reference fits inside, whatever the match.
+        {1080, 2400, CanvasScaleMode::Expand, 0.5f, 1.0f},
+        {360, 1280, CanvasScaleMode::Expand, 0.5f, 1.0f / 3.0f},
+        {1440, 1920, CanvasScaleMode::Expand, 1.0f, 1.0f},
+        {1920, 1080, CanvasScaleMode::Expand, 0.0f, 0.5625f},
     };
     Canvas& canvas = UiFactory::CreateCanvas(E());
     canvas.scaleFactor = 2.0f;

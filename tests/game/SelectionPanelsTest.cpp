@@ -92,6 +92,34 @@ TEST_F(SelectionPanelsTest, TabClicksTellTheChangeThenTheSelectionOnlyWhenItChan
     EXPECT_EQ(group.buttons[0]->transition, engine::Transition::None) << "set-up turns it off";
 }
 
+TEST_F(SelectionPanelsTest, TabsThatSwapSpritesShowTheSelectedSpriteOnlyOnTheSelectedTab) {
+    UIButtonGroup& group = Tabs(3);
+    auto image = [&](int i) {
+        return dynamic_cast<engine::Image*>(
+            group.buttons[static_cast<std::size_t>(i)]->TargetGraphic());
+    };
+    for (int i = 0; i < 3; ++i) {
+        image(i)->sprite = "normal" + std::to_string(i);
+        group.buttons[static_cast<std::size_t>(i)]->spriteState.selectedSprite =
+            "selected" + std::to_string(i);
+    }
+    // The last tab keeps its own colour tint: the group leaves its sprite alone.
+    for (int i = 0; i < 2; ++i)
+        group.buttons[static_cast<std::size_t>(i)]->transition = engine::Transition::SpriteSwap;
+    group.Owner().SetActive(true);
+    auto sprites = [&] {
+        return std::vector<std::string>{image(0)->sprite, image(1)->sprite, image(2)->sprite};
+    };
+    group.buttons[1]->onClick.Raise();
+    EXPECT_EQ(sprites(), (std::vector<std::string>{"normal0", "selected1", "normal2"}));
+    group.buttons[2]->onClick.Raise();
+    EXPECT_EQ(sprites(), (std::vector<std::string>{"normal0", "normal1", "normal2"}));
+    group.buttons[0]->onClick.Raise();
+    EXPECT_EQ(sprites(), (std::vector<std::string>{"selected0", "normal1", "normal2"}));
+    group.DeselectAll();
+    EXPECT_EQ(sprites(), (std::vector<std::string>{"normal0", "normal1", "normal2"}));
+}
+
 TEST_F(SelectionPanelsTest, SelectOnStartClampsTheInitialSelectionAndClicksIt) {
     UIButtonGroup& group = Tabs(3);
     group.SelectOnStart = true;
