@@ -36,6 +36,7 @@ void Device::Attach(engine::Engine& engine) {
     remoteConfig_ = std::make_unique<RemoteConfigSandbox>(*record_, thread_);
     advertisingId_ = std::make_unique<AdvertisingIdSandbox>(*record_, thread_);
     facebook_ = std::make_unique<SocialSandbox>(*record_, thread_);
+    attribution_ = std::make_unique<AttributionSandbox>(*record_, thread_);
     popup_ = std::make_unique<PrivacyPopup>(engine, *record_, thread_);
 
     std::map<std::string, std::string> defaults;
@@ -80,6 +81,7 @@ void Device::Configure(Sandbox sandbox) {
     if (!engine_) return;
     advertisingId_->SetDevice(sandbox_.device.advertisingId, sandbox_.device.limitAdTracking);
     remoteConfig_->SetServer(sandbox_.remoteConfig);
+    attribution_->SetServer(sandbox_.attribution);
 }
 
 void Device::RecordBoot(const std::string& sandboxSource) {

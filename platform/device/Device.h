@@ -16,6 +16,7 @@
 #include "platform/sandbox/Sandbox.h"
 #include "platform/vendors/AdvertisingIdSandbox.h"
 #include "platform/vendors/AnalyticsSandbox.h"
+#include "platform/vendors/AttributionSandbox.h"
 #include "platform/vendors/CrashReportingSandbox.h"
 #include "platform/vendors/RemoteConfigSandbox.h"
 #include "platform/vendors/SocialSandbox.h"
@@ -53,6 +54,7 @@ class Device {
     [[nodiscard]] RemoteConfigSandbox& RemoteConfig() noexcept { return *remoteConfig_; }
     [[nodiscard]] AdvertisingIdSandbox& AdvertisingId() noexcept { return *advertisingId_; }
     [[nodiscard]] SocialSandbox& Facebook() noexcept { return *facebook_; }
+    [[nodiscard]] AttributionSandbox& Attribution() noexcept { return *attribution_; }
     [[nodiscard]] PrivacyPopup& Popup() noexcept { return *popup_; }
 
     // The Java side sending a native message: queued from the platform thread, delivered by the
@@ -77,6 +79,7 @@ class Device {
     std::unique_ptr<RemoteConfigSandbox> remoteConfig_;
     std::unique_ptr<AdvertisingIdSandbox> advertisingId_;
     std::unique_ptr<SocialSandbox> facebook_;
+    std::unique_ptr<AttributionSandbox> attribution_;
     std::unique_ptr<PrivacyPopup> popup_;
     engine::CallbackToken beforeUpdate_;
     engine::CallbackToken frameEnded_;

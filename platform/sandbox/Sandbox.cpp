@@ -112,8 +112,15 @@ Sandbox ParseSandbox(const std::string& text) {
     ReadBool(remote, "remoteConfig", "failure", out.remoteConfig.failure);
     ReadBool(remote, "remoteConfig", "neverAnswers", out.remoteConfig.neverAnswers);
 
+    const json& attribution = Section(root, "attribution");
+    CheckKeys(attribution, "attribution", {"result", "campaign", "delaySeconds", "failure"});
+    ReadText(attribution, "attribution", "result", out.attribution.result);
+    ReadText(attribution, "attribution", "campaign", out.attribution.campaign);
+    ReadSeconds(attribution, "attribution", "delaySeconds", out.attribution.delaySeconds);
+    ReadBool(attribution, "attribution", "failure", out.attribution.failure);
+    if (out.attribution.result.empty()) Fault("attribution.result", "must not be empty");
+
     out.adNetwork = Section(root, "adNetwork");
-    out.attribution = Section(root, "attribution");
     out.servers = Section(root, "servers");
     return out;
 }

@@ -34,12 +34,19 @@ struct RemoteConfigSettings {
     bool neverAnswers = false;    // fetches get no answer at all
 };
 
+struct AttributionSettings {
+    std::string result = "organic";  // "organic", or the media source of a non-organic install
+    std::string campaign;            // empty: the conversion data carries none
+    double delaySeconds = 1.0;       // conversion answer delay after the start, device time
+    bool failure = false;            // the conversion answer is a failure
+};
+
 struct Sandbox {
     DeviceSettings device;
     RemoteConfigSettings remoteConfig;
+    AttributionSettings attribution;
     // Sections of stand-ins that read them themselves; kept as given.
     nlohmann::json adNetwork = nlohmann::json::object();
-    nlohmann::json attribution = nlohmann::json::object();
     nlohmann::json servers = nlohmann::json::object();
 };
 

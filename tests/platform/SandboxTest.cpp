@@ -19,7 +19,9 @@ TEST(SandboxTest, AFullFileSetsTheDeviceAndTheStandIns) {
       "remoteConfig": {"values": {"TESTER_GUI_ON": "TRUE", "CORE_CONFIG_DIFF": {"consent": {}},
                                   "LEVEL": 3, "FLAG": false},
                        "latencySeconds": 2.5, "failure": true, "neverAnswers": false},
-      "adNetwork": {"fillRate": 0.5}, "attribution": {}, "servers": {"crossPromo": "http://127.0.0.1:1"}
+      "adNetwork": {"fillRate": 0.5},
+      "attribution": {"result": "tiktok", "campaign": "winter", "delaySeconds": 4, "failure": true},
+      "servers": {"crossPromo": "http://127.0.0.1:1"}
     })");
     EXPECT_EQ(s.device.language, "de");
     EXPECT_EQ(s.device.region, "AT");
@@ -35,6 +37,10 @@ TEST(SandboxTest, AFullFileSetsTheDeviceAndTheStandIns) {
     EXPECT_DOUBLE_EQ(s.remoteConfig.latencySeconds, 2.5);
     EXPECT_TRUE(s.remoteConfig.failure);
     EXPECT_EQ(s.adNetwork["fillRate"], 0.5);
+    EXPECT_EQ(s.attribution.result, "tiktok");
+    EXPECT_EQ(s.attribution.campaign, "winter");
+    EXPECT_DOUBLE_EQ(s.attribution.delaySeconds, 4.0);
+    EXPECT_TRUE(s.attribution.failure);
     EXPECT_EQ(s.servers["crossPromo"], "http://127.0.0.1:1");
 }
 
@@ -49,6 +55,9 @@ TEST(SandboxTest, AnEmptyFileIsTheBuiltInDevice) {
     EXPECT_FALSE(s.remoteConfig.failure);
     EXPECT_FALSE(s.remoteConfig.neverAnswers);
     EXPECT_GT(s.remoteConfig.latencySeconds, 0.0);
+    EXPECT_EQ(s.attribution.result, "organic");
+    EXPECT_FALSE(s.attribution.failure);
+    EXPECT_GT(s.attribution.delaySeconds, 0.0);
 }
 
 TEST(SandboxTest, ANullLanguageIsADeviceWithoutALocale) {
@@ -75,6 +84,12 @@ TEST(SandboxTest, FaultsNameTheirField) {
         {R"({"remoteConfig": {"latencySeconds": -1}})",
          "remoteConfig.latencySeconds: expected a number"},
         {R"({"remoteConfig": {"failure": 1}})", "remoteConfig.failure: expected true or false"},
+        {R"({"attribution": {"result": 1}})", "attribution.result: expected a text"},
+        {R"({"attribution": {"result": ""}})", "attribution.result: must not be empty"},
+        {R"({"attribution": {"delaySeconds": "1"}})",
+         "attribution.delaySeconds: expected a number"},
+        {R"({"attribution": {"failure": null}})", "attribution.failure: expected true or false"},
+        {R"({"attribution": {"source": "x"}})", "attribution.source: unknown field"},
         {R"({"ads": {}})", "sandbox.ads: unknown field"},
         {R"({"servers": "x"})", "servers: expected an object"},
         {R"([1, 2])", "expected a JSON object"},
