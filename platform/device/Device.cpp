@@ -37,6 +37,7 @@ void Device::Attach(engine::Engine& engine) {
     advertisingId_ = std::make_unique<AdvertisingIdSandbox>(*record_, thread_);
     facebook_ = std::make_unique<SocialSandbox>(*record_, thread_);
     attribution_ = std::make_unique<AttributionSandbox>(*record_, thread_);
+    adNetwork_ = std::make_unique<AdNetworkSandbox>(engine, *record_, thread_);
     popup_ = std::make_unique<PrivacyPopup>(engine, *record_, thread_);
 
     std::map<std::string, std::string> defaults;
@@ -62,6 +63,7 @@ void Device::Attach(engine::Engine& engine) {
     beforeUpdate_ = engine.BeforeUpdate.Add([this] {
         thread_.AdvanceTo(engine_->GetTime().RealtimeSinceStartup());
         popup_->ApplyPending();
+        adNetwork_->Update();
     });
     frameEnded_ = engine.FrameEnded.Add([this] {
         record_->Flush();
@@ -82,6 +84,7 @@ void Device::Configure(Sandbox sandbox) {
     advertisingId_->SetDevice(sandbox_.device.advertisingId, sandbox_.device.limitAdTracking);
     remoteConfig_->SetServer(sandbox_.remoteConfig);
     attribution_->SetServer(sandbox_.attribution);
+    adNetwork_->SetServer(sandbox_.adNetwork);
 }
 
 void Device::RecordBoot(const std::string& sandboxSource) {

@@ -14,6 +14,7 @@
 #include "platform/privacy/PrivacyPopup.h"
 #include "platform/record/VendorRecord.h"
 #include "platform/sandbox/Sandbox.h"
+#include "platform/vendors/AdNetworkSandbox.h"
 #include "platform/vendors/AdvertisingIdSandbox.h"
 #include "platform/vendors/AnalyticsSandbox.h"
 #include "platform/vendors/AttributionSandbox.h"
@@ -55,6 +56,7 @@ class Device {
     [[nodiscard]] AdvertisingIdSandbox& AdvertisingId() noexcept { return *advertisingId_; }
     [[nodiscard]] SocialSandbox& Facebook() noexcept { return *facebook_; }
     [[nodiscard]] AttributionSandbox& Attribution() noexcept { return *attribution_; }
+    [[nodiscard]] AdNetworkSandbox& AdNetwork() noexcept { return *adNetwork_; }
     [[nodiscard]] PrivacyPopup& Popup() noexcept { return *popup_; }
 
     // The Java side sending a native message: queued from the platform thread, delivered by the
@@ -80,6 +82,7 @@ class Device {
     std::unique_ptr<AdvertisingIdSandbox> advertisingId_;
     std::unique_ptr<SocialSandbox> facebook_;
     std::unique_ptr<AttributionSandbox> attribution_;
+    std::unique_ptr<AdNetworkSandbox> adNetwork_;
     std::unique_ptr<PrivacyPopup> popup_;
     engine::CallbackToken beforeUpdate_;
     engine::CallbackToken frameEnded_;
