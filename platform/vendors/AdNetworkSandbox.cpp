@@ -344,8 +344,11 @@ void AdNetworkSandbox::DisplayBanner() {
         loaded = bannerLoaded_;
         bannerWanted_ = true;
     }
-    if (!loaded || banner_.Exists()) return;
-    BuildBanner();
+    if (!loaded || IsBannerOnScreen()) return;
+    if (banner_.Exists())
+        banner_->SetActive(true);  // shown again after a hide
+    else
+        BuildBanner();
     ReportImpression(AdKind::Banner, "DefaultBanner");
 }
 

@@ -238,10 +238,14 @@ TEST_F(AdNetworkSandboxTest, BannerLoadFailuresThenAStripAtTheBottom) {
     EXPECT_EQ(strip->GetComponent<engine::RectTransform>()->anchorMin.y, 0.0f);
     Ads().HideBanner();
     EXPECT_FALSE(Ads().IsBannerOnScreen());
+    Ads().DisplayBanner();
+    EXPECT_TRUE(Ads().IsBannerOnScreen()) << "a hidden banner shows again";
+    Ads().HideBanner();
     Ads().DestroyBanner();
     Settle(0.1);
     EXPECT_EQ(E().FindObject(AdNetworkSandbox::BannerName), nullptr);
-    EXPECT_EQ(Take(), std::vector<std::string>{"impression:banner:0.001"});
+    EXPECT_EQ(Take(),
+              (std::vector<std::string>{"impression:banner:0.001", "impression:banner:0.001"}));
 }
 
 TEST_F(AdNetworkSandboxTest, SettingsCallsAreRecorded) {
