@@ -211,23 +211,20 @@ bool AdNetworkSandbox::IsRewardedVideoPlacementCapped(const std::string& placeme
     return CappedLocked(placement);
 }
 
+std::string AdNetworkSandbox::Claim(AdKind kind, const std::string& placement, Listener& listener) {
+    std::lock_guard lock(mutex_);
+    listener = listener_;
+    bool& ready = kind == AdKind::Interstitial ? interstitialReady_ : rewardedAvailable_;
+    if (showing_ || !ready) return NotReadyError;
+    if (CappedLocked(placement)) return CappedError;
+    ready = false;
+    return {};
+}
+
 void AdNetworkSandbox::ShowInterstitial(const std::string& placement) {
     record_.Append(Vendor, "showInterstitial", {{"placement", placement}});
-    std::string error;
     Listener listener;
-    {
-        std::lock_guard lock(mutex_);
-        listener = listener_;
-        if (showing_)
-            error = NotReadyError;
-        else if (CappedLocked(placement))
-            error = CappedError;
-        else if (!interstitialReady_)
-            error = NotReadyError;
-        else
-            interstitialReady_ = false;
-    }
-    if (!error.empty()) {
+    if (std::string error = Claim(AdKind::Interstitial, placement, listener); !error.empty()) {
         Emit([this, listener, error] {
             record_.Append(Vendor, "onInterstitialAdShowFailed", {{"error", error}});
             if (listener.onInterstitialShowFailed) listener.onInterstitialShowFailed(error);
@@ -236,7 +233,7 @@ void AdNetworkSandbox::ShowInterstitial(const std::string& placement) {
     }
     showing_ = Showing{AdKind::Interstitial, placement, thread_.Now(), false};
     BuildPanel(*showing_);
-    Emit([this, listener, placement] {
+    Emit([this, listener] {
         record_.Append(Vendor, "onInterstitialAdOpened", nlohmann::json::object());
         if (listener.onInterstitialOpened) listener.onInterstitialOpened();
         record_.Append(Vendor, "onInterstitialAdShowSucceeded", nlohmann::json::object());
@@ -247,21 +244,8 @@ void AdNetworkSandbox::ShowInterstitial(const std::string& placement) {
 
 void AdNetworkSandbox::ShowRewardedVideo(const std::string& placement) {
     record_.Append(Vendor, "showRewardedVideo", {{"placement", placement}});
-    std::string error;
     Listener listener;
-    {
-        std::lock_guard lock(mutex_);
-        listener = listener_;
-        if (showing_)
-            error = NotReadyError;
-        else if (CappedLocked(placement))
-            error = CappedError;
-        else if (!rewardedAvailable_)
-            error = NotReadyError;
-        else
-            rewardedAvailable_ = false;
-    }
-    if (!error.empty()) {
+    if (std::string error = Claim(AdKind::Rewarded, placement, listener); !error.empty()) {
         Emit([this, listener, error] {
             record_.Append(Vendor, "onRewardedVideoAdShowFailed", {{"error", error}});
             if (listener.onRewardedShowFailed) listener.onRewardedShowFailed(error);

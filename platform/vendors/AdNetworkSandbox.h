@@ -116,6 +116,8 @@ class AdNetworkSandbox {
         bool rewarded = false;
     };
     [[nodiscard]] bool DrawFill(double rate);
+    // Takes the ready ad of `kind` for a show; the refusal's error text, empty when taken.
+    [[nodiscard]] std::string Claim(AdKind kind, const std::string& placement, Listener& listener);
     [[nodiscard]] bool CappedLocked(const std::string& placement) const;
     void LoadRewardedLater();
     void Emit(std::function<void()> call);
