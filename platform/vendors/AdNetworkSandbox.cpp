@@ -391,6 +391,25 @@ void AdNetworkSandbox::BuildPanel(const Showing& showing) {
         root, "Title", rewarded ? "Sandbox rewarded video" : "Sandbox interstitial", 56.0f);
     title.alignment = engine::TextAnchor::MiddleCenter;
     title.raycastTarget = false;
+    if (!rewarded) {
+        // The advertiser's offer: a press reports a click and keeps the ad on screen.
+        engine::Button& offer = engine::UiFactory::CreateButton(root, ClickAreaName, "Learn more");
+        auto& ort = *offer.Owner().GetComponent<engine::RectTransform>();
+        ort.anchoredPosition = {0.0f, -200.0f};
+        ort.sizeDelta = {600.0f, 140.0f};
+        offer.onClick.Add([this] {
+            record_.Append(Vendor, "click", {{"adUnit", KindName(AdKind::Interstitial)}});
+            Listener listener;
+            {
+                std::lock_guard lock(mutex_);
+                listener = listener_;
+            }
+            Emit([this, listener] {
+                record_.Append(Vendor, "onInterstitialAdClicked", nlohmann::json::object());
+                if (listener.onInterstitialClicked) listener.onInterstitialClicked();
+            });
+        });
+    }
     if (rewarded) {
         auto& countdown = engine::UiFactory::CreateText(root, "Countdown", "", 72.0f);
         countdown.alignment = engine::TextAnchor::MiddleCenter;

@@ -36,7 +36,8 @@ class AdNetworkSandbox {
     static constexpr const char* RewardedPanelName = "AdRewarded";
     static constexpr const char* BannerName = "AdBanner";
     static constexpr const char* CloseButtonName = "AdCloseButton";
-    static constexpr int SortOrder = 29000;  // under the privacy popup
+    static constexpr const char* ClickAreaName = "AdClickArea";  // the interstitial's offer
+    static constexpr int SortOrder = 29000;                      // under the privacy popup
 
     // The callbacks a provider handles; unset ones are skipped. All run on the platform thread.
     struct Listener {

@@ -36,6 +36,7 @@ class AdNetworkSandboxTest : public testing_support::PlatformFixture {
         l.onInterstitialShowFailed = [note](const std::string& e) { note("i.showFailed:" + e); };
         l.onInterstitialOpened = [note] { note("i.opened"); };
         l.onInterstitialClosed = [note] { note("i.closed"); };
+        l.onInterstitialClicked = [note] { note("i.clicked"); };
         l.onRewardedAvailabilityChanged = [note](bool a) { note(a ? "r.available" : "r.gone"); };
         l.onRewardedRewarded = [note](const std::string& p) { note("r.rewarded:" + p); };
         l.onRewardedClosed = [note] { note("r.closed"); };
@@ -161,13 +162,15 @@ TEST_F(AdNetworkSandboxTest, TheInterstitialCloseButtonAppearsAfterTheDelay) {
     ASSERT_NE(close, nullptr);
     EXPECT_FALSE(close->ActiveSelf());
     EXPECT_NE(Tap(AdNetworkSandbox::CloseButtonName), 0) << "a hidden button cannot be tapped";
+    EXPECT_EQ(Tap(AdNetworkSandbox::ClickAreaName), 0);
+    EXPECT_TRUE(Ads().IsShowing()) << "a click keeps the ad";
     Settle(2.0);
     EXPECT_TRUE(close->ActiveSelf());
     EXPECT_EQ(Tap(AdNetworkSandbox::CloseButtonName), 0);
     Settle(0.1);
     EXPECT_FALSE(Ads().IsShowing());
-    EXPECT_EQ(Take(),
-              (std::vector<std::string>{"i.opened", "impression:interstitial:0.05", "i.closed"}));
+    EXPECT_EQ(Take(), (std::vector<std::string>{"i.opened", "impression:interstitial:0.05",
+                                                "i.clicked", "i.closed"}));
 }
 
 TEST_F(AdNetworkSandboxTest, RewardedPaysOnlyWhenWatchedToTheEnd) {
