@@ -36,6 +36,8 @@ void Device::Attach(engine::Engine& engine) {
     remoteConfig_ = std::make_unique<RemoteConfigSandbox>(*record_, thread_);
     advertisingId_ = std::make_unique<AdvertisingIdSandbox>(*record_, thread_);
     facebook_ = std::make_unique<SocialSandbox>(*record_, thread_);
+    attribution_ = std::make_unique<AttributionSandbox>(*record_, thread_);
+    adNetwork_ = std::make_unique<AdNetworkSandbox>(engine, *record_, thread_);
     popup_ = std::make_unique<PrivacyPopup>(engine, *record_, thread_);
 
     std::map<std::string, std::string> defaults;
@@ -65,6 +67,7 @@ void Device::Attach(engine::Engine& engine) {
         // busy the machine is. A window runs on real time and never waits.
         if (engine_->App().IsBatchMode()) thread_.WaitIdle();
         popup_->ApplyPending();
+        adNetwork_->Update();
     });
     frameEnded_ = engine.FrameEnded.Add([this] {
         record_->Flush();
@@ -84,6 +87,8 @@ void Device::Configure(Sandbox sandbox) {
     if (!engine_) return;
     advertisingId_->SetDevice(sandbox_.device.advertisingId, sandbox_.device.limitAdTracking);
     remoteConfig_->SetServer(sandbox_.remoteConfig);
+    attribution_->SetServer(sandbox_.attribution);
+    adNetwork_->SetServer(sandbox_.adNetwork);
 }
 
 void Device::RecordBoot(const std::string& sandboxSource) {

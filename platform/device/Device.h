@@ -14,8 +14,10 @@
 #include "platform/privacy/PrivacyPopup.h"
 #include "platform/record/VendorRecord.h"
 #include "platform/sandbox/Sandbox.h"
+#include "platform/vendors/AdNetworkSandbox.h"
 #include "platform/vendors/AdvertisingIdSandbox.h"
 #include "platform/vendors/AnalyticsSandbox.h"
+#include "platform/vendors/AttributionSandbox.h"
 #include "platform/vendors/CrashReportingSandbox.h"
 #include "platform/vendors/RemoteConfigSandbox.h"
 #include "platform/vendors/SocialSandbox.h"
@@ -53,6 +55,8 @@ class Device {
     [[nodiscard]] RemoteConfigSandbox& RemoteConfig() noexcept { return *remoteConfig_; }
     [[nodiscard]] AdvertisingIdSandbox& AdvertisingId() noexcept { return *advertisingId_; }
     [[nodiscard]] SocialSandbox& Facebook() noexcept { return *facebook_; }
+    [[nodiscard]] AttributionSandbox& Attribution() noexcept { return *attribution_; }
+    [[nodiscard]] AdNetworkSandbox& AdNetwork() noexcept { return *adNetwork_; }
     [[nodiscard]] PrivacyPopup& Popup() noexcept { return *popup_; }
 
     // The Java side sending a native message: queued from the platform thread, delivered by the
@@ -77,6 +81,8 @@ class Device {
     std::unique_ptr<RemoteConfigSandbox> remoteConfig_;
     std::unique_ptr<AdvertisingIdSandbox> advertisingId_;
     std::unique_ptr<SocialSandbox> facebook_;
+    std::unique_ptr<AttributionSandbox> attribution_;
+    std::unique_ptr<AdNetworkSandbox> adNetwork_;
     std::unique_ptr<PrivacyPopup> popup_;
     engine::CallbackToken beforeUpdate_;
     engine::CallbackToken frameEnded_;

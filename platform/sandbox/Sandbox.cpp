@@ -40,6 +40,27 @@ void ReadSeconds(const json& section, const std::string& path, const char* key, 
     }
 }
 
+void ReadAdType(const json& parent, const std::string& path, const char* key, AdTypeSettings& out) {
+    const json* v = Member(parent, key);
+    if (!v) return;
+    const std::string field = path + "." + key;
+    if (!v->is_object()) Fault(field, "expected an object");
+    for (const auto& [k, value] : v->items())
+        if (k != "fillRate" && k != "latencySeconds" && k != "revenue")
+            Fault(field + "." + k, "unknown field");
+    if (const json* rate = Member(*v, "fillRate")) {
+        if (!rate->is_number() || rate->get<double>() < 0 || rate->get<double>() > 1)
+            Fault(field + ".fillRate", "expected a number from 0 to 1");
+        out.fillRate = rate->get<double>();
+    }
+    ReadSeconds(*v, field, "latencySeconds", out.latencySeconds);
+    if (const json* revenue = Member(*v, "revenue")) {
+        if (!revenue->is_number() || revenue->get<double>() < 0)
+            Fault(field + ".revenue", "expected a number of US dollars, 0 or more");
+        out.revenue = revenue->get<double>();
+    }
+}
+
 const json& Section(const json& root, const char* key) {
     static const json empty = json::object();
     const json* v = Member(root, key);
@@ -112,8 +133,40 @@ Sandbox ParseSandbox(const std::string& text) {
     ReadBool(remote, "remoteConfig", "failure", out.remoteConfig.failure);
     ReadBool(remote, "remoteConfig", "neverAnswers", out.remoteConfig.neverAnswers);
 
-    out.adNetwork = Section(root, "adNetwork");
-    out.attribution = Section(root, "attribution");
+    const json& attribution = Section(root, "attribution");
+    CheckKeys(attribution, "attribution", {"result", "campaign", "delaySeconds", "failure"});
+    ReadText(attribution, "attribution", "result", out.attribution.result);
+    ReadText(attribution, "attribution", "campaign", out.attribution.campaign);
+    ReadSeconds(attribution, "attribution", "delaySeconds", out.attribution.delaySeconds);
+    ReadBool(attribution, "attribution", "failure", out.attribution.failure);
+    if (out.attribution.result.empty()) Fault("attribution.result", "must not be empty");
+
+    const json& ads = Section(root, "adNetwork");
+    CheckKeys(ads, "adNetwork",
+              {"interstitial", "rewarded", "banner", "cappedPlacements", "bannerLoadFailures",
+               "initLatencySeconds", "closeDelaySeconds", "rewardedSeconds", "seed"});
+    ReadAdType(ads, "adNetwork", "interstitial", out.adNetwork.interstitial);
+    ReadAdType(ads, "adNetwork", "rewarded", out.adNetwork.rewarded);
+    ReadAdType(ads, "adNetwork", "banner", out.adNetwork.banner);
+    if (const json* v = Member(ads, "cappedPlacements")) {
+        if (!v->is_array()) Fault("adNetwork.cappedPlacements", "expected a list of texts");
+        for (const json& p : *v) {
+            if (!p.is_string()) Fault("adNetwork.cappedPlacements", "expected a list of texts");
+            out.adNetwork.cappedPlacements.push_back(p.get<std::string>());
+        }
+    }
+    if (const json* v = Member(ads, "bannerLoadFailures")) {
+        if (!v->is_number_integer() || v->get<long long>() < 0 || v->get<long long>() > 1 << 30)
+            Fault("adNetwork.bannerLoadFailures", "expected a whole number, 0 or more");
+        out.adNetwork.bannerLoadFailures = v->get<int>();
+    }
+    ReadSeconds(ads, "adNetwork", "initLatencySeconds", out.adNetwork.initLatencySeconds);
+    ReadSeconds(ads, "adNetwork", "closeDelaySeconds", out.adNetwork.closeDelaySeconds);
+    ReadSeconds(ads, "adNetwork", "rewardedSeconds", out.adNetwork.rewardedSeconds);
+    if (const json* v = Member(ads, "seed")) {
+        if (!v->is_number_unsigned()) Fault("adNetwork.seed", "expected a whole number, 0 or more");
+        out.adNetwork.seed = v->get<std::uint64_t>();
+    }
     out.servers = Section(root, "servers");
     return out;
 }

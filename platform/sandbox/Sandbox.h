@@ -2,10 +2,12 @@
 // The sandbox file: one JSON object configuring the simulated device and every vendor
 // stand-in, one section each. Built-in defaults make a plain run work; a file that is missing
 // or malformed is refused with the file and the fault.
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -34,12 +36,37 @@ struct RemoteConfigSettings {
     bool neverAnswers = false;    // fetches get no answer at all
 };
 
+struct AdTypeSettings {
+    double fillRate = 1.0;        // share of loads that fill, 0 to 1
+    double latencySeconds = 0.5;  // load answer delay, device time
+    double revenue = 0.01;        // US dollars per impression
+};
+
+struct AdNetworkSettings {
+    AdTypeSettings interstitial;
+    AdTypeSettings rewarded{1.0, 0.5, 0.02};
+    AdTypeSettings banner{1.0, 0.5, 0.001};
+    std::vector<std::string> cappedPlacements;
+    int bannerLoadFailures = 0;  // the first this many banner loads fail
+    double initLatencySeconds = 0.2;
+    double closeDelaySeconds = 3.0;  // the interstitial's close button appears after this
+    double rewardedSeconds = 15.0;   // the rewarded countdown
+    std::uint64_t seed = 1;          // fill draws are deterministic for one seed
+};
+
+struct AttributionSettings {
+    std::string result = "organic";  // "organic", or the media source of a non-organic install
+    std::string campaign;            // empty: the conversion data carries none
+    double delaySeconds = 1.0;       // conversion answer delay after the start, device time
+    bool failure = false;            // the conversion answer is a failure
+};
+
 struct Sandbox {
     DeviceSettings device;
     RemoteConfigSettings remoteConfig;
+    AdNetworkSettings adNetwork;
+    AttributionSettings attribution;
     // Sections of stand-ins that read them themselves; kept as given.
-    nlohmann::json adNetwork = nlohmann::json::object();
-    nlohmann::json attribution = nlohmann::json::object();
     nlohmann::json servers = nlohmann::json::object();
 };
 

@@ -19,7 +19,12 @@ TEST(SandboxTest, AFullFileSetsTheDeviceAndTheStandIns) {
       "remoteConfig": {"values": {"TESTER_GUI_ON": "TRUE", "CORE_CONFIG_DIFF": {"consent": {}},
                                   "LEVEL": 3, "FLAG": false},
                        "latencySeconds": 2.5, "failure": true, "neverAnswers": false},
-      "adNetwork": {"fillRate": 0.5}, "attribution": {}, "servers": {"crossPromo": "http://127.0.0.1:1"}
+      "adNetwork": {"interstitial": {"fillRate": 0.5, "latencySeconds": 2, "revenue": 0.05},
+                    "banner": {"fillRate": 0}, "cappedPlacements": ["Main"],
+                    "bannerLoadFailures": 2, "initLatencySeconds": 1, "closeDelaySeconds": 4,
+                    "rewardedSeconds": 10, "seed": 7},
+      "attribution": {"result": "tiktok", "campaign": "winter", "delaySeconds": 4, "failure": true},
+      "servers": {"crossPromo": "http://127.0.0.1:1"}
     })");
     EXPECT_EQ(s.device.language, "de");
     EXPECT_EQ(s.device.region, "AT");
@@ -34,7 +39,21 @@ TEST(SandboxTest, AFullFileSetsTheDeviceAndTheStandIns) {
     EXPECT_EQ(s.remoteConfig.values.at("FLAG"), "false");
     EXPECT_DOUBLE_EQ(s.remoteConfig.latencySeconds, 2.5);
     EXPECT_TRUE(s.remoteConfig.failure);
-    EXPECT_EQ(s.adNetwork["fillRate"], 0.5);
+    EXPECT_DOUBLE_EQ(s.adNetwork.interstitial.fillRate, 0.5);
+    EXPECT_DOUBLE_EQ(s.adNetwork.interstitial.latencySeconds, 2.0);
+    EXPECT_DOUBLE_EQ(s.adNetwork.interstitial.revenue, 0.05);
+    EXPECT_DOUBLE_EQ(s.adNetwork.banner.fillRate, 0.0);
+    EXPECT_DOUBLE_EQ(s.adNetwork.rewarded.fillRate, 1.0);  // an absent type keeps its defaults
+    EXPECT_EQ(s.adNetwork.cappedPlacements, std::vector<std::string>{"Main"});
+    EXPECT_EQ(s.adNetwork.bannerLoadFailures, 2);
+    EXPECT_DOUBLE_EQ(s.adNetwork.initLatencySeconds, 1.0);
+    EXPECT_DOUBLE_EQ(s.adNetwork.closeDelaySeconds, 4.0);
+    EXPECT_DOUBLE_EQ(s.adNetwork.rewardedSeconds, 10.0);
+    EXPECT_EQ(s.adNetwork.seed, 7u);
+    EXPECT_EQ(s.attribution.result, "tiktok");
+    EXPECT_EQ(s.attribution.campaign, "winter");
+    EXPECT_DOUBLE_EQ(s.attribution.delaySeconds, 4.0);
+    EXPECT_TRUE(s.attribution.failure);
     EXPECT_EQ(s.servers["crossPromo"], "http://127.0.0.1:1");
 }
 
@@ -49,6 +68,9 @@ TEST(SandboxTest, AnEmptyFileIsTheBuiltInDevice) {
     EXPECT_FALSE(s.remoteConfig.failure);
     EXPECT_FALSE(s.remoteConfig.neverAnswers);
     EXPECT_GT(s.remoteConfig.latencySeconds, 0.0);
+    EXPECT_EQ(s.attribution.result, "organic");
+    EXPECT_FALSE(s.attribution.failure);
+    EXPECT_GT(s.attribution.delaySeconds, 0.0);
 }
 
 TEST(SandboxTest, ANullLanguageIsADeviceWithoutALocale) {
@@ -75,6 +97,24 @@ TEST(SandboxTest, FaultsNameTheirField) {
         {R"({"remoteConfig": {"latencySeconds": -1}})",
          "remoteConfig.latencySeconds: expected a number"},
         {R"({"remoteConfig": {"failure": 1}})", "remoteConfig.failure: expected true or false"},
+        {R"({"adNetwork": {"interstitial": {"fillRate": 1.5}}})",
+         "adNetwork.interstitial.fillRate: expected a number from 0 to 1"},
+        {R"({"adNetwork": {"rewarded": {"latency": 1}}})",
+         "adNetwork.rewarded.latency: unknown field"},
+        {R"({"adNetwork": {"banner": {"revenue": -1}}})", "adNetwork.banner.revenue: expected"},
+        {R"({"adNetwork": {"banner": 1}})", "adNetwork.banner: expected an object"},
+        {R"({"adNetwork": {"cappedPlacements": ["a", 1]}})",
+         "adNetwork.cappedPlacements: expected a list of texts"},
+        {R"({"adNetwork": {"bannerLoadFailures": -2}})", "adNetwork.bannerLoadFailures: expected"},
+        {R"({"adNetwork": {"seed": "x"}})", "adNetwork.seed: expected a whole number"},
+        {R"({"adNetwork": {"closeDelaySeconds": -1}})", "adNetwork.closeDelaySeconds: expected"},
+        {R"({"adNetwork": {"fillRate": 0.5}})", "adNetwork.fillRate: unknown field"},
+        {R"({"attribution": {"result": 1}})", "attribution.result: expected a text"},
+        {R"({"attribution": {"result": ""}})", "attribution.result: must not be empty"},
+        {R"({"attribution": {"delaySeconds": "1"}})",
+         "attribution.delaySeconds: expected a number"},
+        {R"({"attribution": {"failure": null}})", "attribution.failure: expected true or false"},
+        {R"({"attribution": {"source": "x"}})", "attribution.source: unknown field"},
         {R"({"ads": {}})", "sandbox.ads: unknown field"},
         {R"({"servers": "x"})", "servers: expected an object"},
         {R"([1, 2])", "expected a JSON object"},
