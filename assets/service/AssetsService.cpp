@@ -28,7 +28,9 @@ constexpr std::string_view OutsideCacheText =
 
 engine::Routine BundleLoadRoutine(std::shared_ptr<BundleRequest> request, std::string path) {
     const auto load = engine::AssetBundle::LoadFromFileAsync(path);
-    while (!load->IsDone()) {
+    // At least one frame even when the loading thread is done at once, so a request never ends
+    // inside the call that made it.
+    do {
         if (Core::IsShuttingDown()) {
             load->Abandon();
             request->SetProgress(0.0f);
@@ -38,7 +40,7 @@ engine::Routine BundleLoadRoutine(std::shared_ptr<BundleRequest> request, std::s
         }
         request->SetProgress(load->Progress());
         co_await engine::NextFrame{};
-    }
+    } while (!load->IsDone());
     request->SetBundle(load->Bundle());
     if (!request->Bundle()) {
         request->SetError(
