@@ -30,7 +30,9 @@ namespace zoofold {
 
 namespace {
 volatile std::sig_atomic_t gStopSignal = 0;
-extern "C" void OnStopSignal(int) { gStopSignal = 1; }
+extern "C" void OnStopSignal(int) {
+    gStopSignal = 1;
+}
 
 std::optional<std::string> ReadFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -61,7 +63,7 @@ bool TakesScreenshots(const engine::ScriptRunner& script) {
 
 // Numbered screenshots at a fixed interval of the engine's clock.
 class Recorder {
-public:
+  public:
     Recorder(double every, std::filesystem::path dir) : every_(every), dir_(std::move(dir)) {}
     void AfterFrame(engine::Engine& engine, double now) {
         // A little slack, so that frames landing exactly on a multiple count.
@@ -73,7 +75,7 @@ public:
         while (next_ <= now + 1e-6) next_ += every_;
     }
 
-private:
+  private:
     double every_;
     std::filesystem::path dir_;
     double next_ = 0.0;  // the first frame is always taken
@@ -82,7 +84,9 @@ private:
 }  // namespace
 
 Runner::Runner(RunOptions options, GameSetup setup, std::string defaultScreen)
-    : options_(std::move(options)), setup_(std::move(setup)), defaultScreen_(std::move(defaultScreen)) {}
+    : options_(std::move(options)),
+      setup_(std::move(setup)),
+      defaultScreen_(std::move(defaultScreen)) {}
 
 int Runner::Run() {
     // A script is read and checked before anything starts, so a bad line costs nothing.
@@ -144,7 +148,8 @@ int Runner::Run() {
     std::unique_ptr<engine::SdlRenderer> offscreen;
     if (windowed) {
         std::string error;
-        window = engine::SdlWindow::Open(engine, {"Zoofold", options_.width, options_.height}, error);
+        window =
+            engine::SdlWindow::Open(engine, {"Zoofold", options_.width, options_.height}, error);
         if (!window) {
             std::cerr << "zoofold: cannot open a window: " << error
                       << "; run with --headless to play without one\n";
@@ -163,7 +168,8 @@ int Runner::Run() {
         engine::Screen::Of(engine).SetSize(options_.width, options_.height);
     }
     std::optional<Recorder> recorder;
-    if (options_.screenshotEvery) recorder.emplace(*options_.screenshotEvery, options_.screenshotDir);
+    if (options_.screenshotEvery)
+        recorder.emplace(*options_.screenshotEvery, options_.screenshotDir);
 
     // The framework starts once the first screen has loaded and stops when the engine quits.
     tessary::AssetsServices::Register();

@@ -33,14 +33,14 @@ struct RunOptions {
 using GameSetup = std::function<std::string(engine::Engine&)>;
 
 class Runner {
-public:
+  public:
     Runner(RunOptions options, GameSetup setup, std::string defaultScreen);
     // Runs until the frames, the seconds or the script end, a quit request, the window closing,
     // or a stop signal. Returns the process exit status: 0, 1 when the game could not be set up
     // or no window could be opened, or the script's.
     int Run();
 
-private:
+  private:
     RunOptions options_;
     GameSetup setup_;
     std::string defaultScreen_;

@@ -105,12 +105,15 @@ int main(int argc, char** argv) {
     auto* catalogue = app.add_subcommand("catalogue", "List the animals in catalogue order");
     auto* tools = app.add_subcommand("tools", "Designer tools");
     tools->require_subcommand(0, 1);
-    auto* checkMerges = tools->add_subcommand("check-merges", "Report pairs of unlocked base animals without a recipe");
-    auto* reorder = tools->add_subcommand("reorder-animals", "Regroup the display order by the list order");
+    auto* checkMerges = tools->add_subcommand(
+        "check-merges", "Report pairs of unlocked base animals without a recipe");
+    auto* reorder =
+        tools->add_subcommand("reorder-animals", "Regroup the display order by the list order");
     bool write = false;
     reorder->add_flag("--write", write, "Rewrite the catalogue asset with the new order");
     auto* dbTest = tools->add_subcommand("database-test", "Exercise the stored values");
-    for (auto* sub : {catalogue, checkMerges, reorder, dbTest}) sub->add_option("--data-dir", dataDir, "Persistent data directory");
+    for (auto* sub : {catalogue, checkMerges, reorder, dbTest})
+        sub->add_option("--data-dir", dataDir, "Persistent data directory");
 
     try {
         app.parse(argc, argv);

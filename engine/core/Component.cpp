@@ -19,11 +19,19 @@ void Component::OwnerForgetsLookups() noexcept {
     if (owner_) owner_->ForgetLookups();
 }
 
-void Component::HookUnused(std::uint8_t skipBit) noexcept { GetEngine().HookUnused(*this, skipBit); }
+void Component::HookUnused(std::uint8_t skipBit) noexcept {
+    GetEngine().HookUnused(*this, skipBit);
+}
 
-Engine& Component::GetEngine() const noexcept { return owner_->GetEngine(); }
-Transform& Component::GetTransform() const noexcept { return owner_->GetTransform(); }
-const std::string& Component::Name() const noexcept { return owner_->Name(); }
+Engine& Component::GetEngine() const noexcept {
+    return owner_->GetEngine();
+}
+Transform& Component::GetTransform() const noexcept {
+    return owner_->GetTransform();
+}
+const std::string& Component::Name() const noexcept {
+    return owner_->Name();
+}
 
 bool Component::IsActiveAndEnabled() const noexcept {
     return enabled_ && owner_ && owner_->ActiveInHierarchy();
@@ -43,8 +51,12 @@ RoutineHandle Component::StartRoutine(Routine routine) {
     return GetEngine().Routines().Start(std::move(routine), LifeToken(), this);
 }
 
-void Component::StopRoutine(const RoutineHandle& routine) { routine.Stop(); }
+void Component::StopRoutine(const RoutineHandle& routine) {
+    routine.Stop();
+}
 
-void Component::StopAllRoutines() { GetEngine().Routines().StopAll(this); }
+void Component::StopAllRoutines() {
+    GetEngine().Routines().StopAll(this);
+}
 
 }  // namespace engine

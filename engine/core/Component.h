@@ -28,7 +28,7 @@ struct ComponentDeleter {
 using ComponentPtr = std::unique_ptr<Component, ComponentDeleter>;
 
 class Component : public EngineObject {
-public:
+  public:
     Component() = default;
     ~Component() override = default;
 
@@ -53,7 +53,7 @@ public:
     // Rises with every component added to the engine: the tie-break of equal orders.
     [[nodiscard]] std::uint64_t Sequence() const noexcept { return sequence_; }
 
-protected:
+  protected:
     // Sets the order; takes effect for components added after the call, so set it in the
     // constructor.
     void SetExecutionOrder(int order) noexcept { executionOrder_ = order; }
@@ -76,7 +76,7 @@ protected:
         return false;
     }
 
-private:
+  private:
     friend class Engine;
     friend class GameObject;
     friend struct ComponentDeleter;

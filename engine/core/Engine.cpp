@@ -16,12 +16,15 @@ bool RunsBefore(const Component* a, const Component* b) {
 
 // Full order of the phase lists: execution order, then the order of adding.
 bool RunsBeforeInSequence(const Component* a, const Component* b) {
-    if (a->ExecutionOrder() != b->ExecutionOrder()) return a->ExecutionOrder() < b->ExecutionOrder();
+    if (a->ExecutionOrder() != b->ExecutionOrder())
+        return a->ExecutionOrder() < b->ExecutionOrder();
     return a->Sequence() < b->Sequence();
 }
 }  // namespace
 
-Engine* Engine::Current() noexcept { return gCurrent; }
+Engine* Engine::Current() noexcept {
+    return gCurrent;
+}
 
 Engine& Engine::Get() {
     if (!gCurrent) throw std::logic_error("no engine is running");
@@ -80,7 +83,9 @@ PreferenceStore& Engine::Prefs() {
     return *prefs_;
 }
 
-void Engine::ClosePrefs() { prefs_.reset(); }
+void Engine::ClosePrefs() {
+    prefs_.reset();
+}
 
 // ---------------------------------------------------------------- objects
 
@@ -109,7 +114,8 @@ void Engine::OnComponentAttached(Component& c) {
     if (!c.owner_->ActiveInHierarchy() || c.owner_->pendingDestroy_) return;
     c.created_ = true;
     Guard(c, "OnCreate", [&] { c.OnCreate(); });
-    if (c.enabled_ && !c.HasState(Component::StatePendingDestroy) && c.owner_->ActiveInHierarchy()) EnableComponent(c);
+    if (c.enabled_ && !c.HasState(Component::StatePendingDestroy) && c.owner_->ActiveInHierarchy())
+        EnableComponent(c);
 }
 
 void Engine::MergeAdded() {
@@ -122,7 +128,8 @@ void Engine::MergeAdded() {
         if (!phaseDirty_[p]) continue;
         auto& list = phaseLists_[p];
         std::erase(list, nullptr);
-        for (std::size_t i = 0; i < list.size(); ++i) list[i]->phaseSlot_[p] = static_cast<std::uint32_t>(i);
+        for (std::size_t i = 0; i < list.size(); ++i)
+            list[i]->phaseSlot_[p] = static_cast<std::uint32_t>(i);
         phaseDirty_[p] = false;
     }
     if (!added_.empty()) {
@@ -194,11 +201,14 @@ void Engine::HookUnused(Component& c, std::uint8_t skipBit) {
 }
 
 void Engine::EnableComponent(Component& c) {
-    if (c.HasState(Component::StateEnabledNow) || c.HasState(Component::StatePendingDestroy)) return;
+    if (c.HasState(Component::StateEnabledNow) || c.HasState(Component::StatePendingDestroy))
+        return;
     if (!c.created_) {
         c.created_ = true;
         Guard(c, "OnCreate", [&] { c.OnCreate(); });
-        if (!c.enabled_ || c.HasState(Component::StatePendingDestroy) || !c.owner_->ActiveInHierarchy()) return;
+        if (!c.enabled_ || c.HasState(Component::StatePendingDestroy) ||
+            !c.owner_->ActiveInHierarchy())
+            return;
     }
     c.SetState(Component::StateEnabledNow, true);
     Guard(c, "OnEnable", [&] { c.OnEnable(); });
@@ -218,8 +228,10 @@ void Engine::DisableComponent(Component& c) {
 void Engine::Activate(GameObject& o) {
     for (std::size_t i = 0; i < o.components_.size(); ++i) {
         Component& c = *o.components_[i];
-        if (c.enabled_ && !c.HasState(Component::StatePendingDestroy) && o.ActiveInHierarchy()) EnableComponent(c);
-        else if (!c.created_ && !c.HasState(Component::StatePendingDestroy) && o.ActiveInHierarchy()) {
+        if (c.enabled_ && !c.HasState(Component::StatePendingDestroy) && o.ActiveInHierarchy())
+            EnableComponent(c);
+        else if (!c.created_ && !c.HasState(Component::StatePendingDestroy) &&
+                 o.ActiveInHierarchy()) {
             c.created_ = true;
             Guard(c, "OnCreate", [&] { c.OnCreate(); });
         }
@@ -241,7 +253,8 @@ void Engine::Destroy(GameObject* object) {
 }
 
 void Engine::Destroy(Component* component) {
-    if (!component || component->HasState(Component::StatePendingDestroy) || !component->Exists()) return;
+    if (!component || component->HasState(Component::StatePendingDestroy) || !component->Exists())
+        return;
     if (!inFrame_) {
         RemoveComponentNow(*component);
         return;
@@ -337,7 +350,8 @@ void Engine::ProcessDestroyed() {
         auto comps = std::move(pendingComponents_);
         pendingComponents_.clear();
         for (auto* c : comps)
-            if (c->Exists() && c->owner_->Exists() && !c->owner_->pendingDestroy_) RemoveComponentNow(*c);
+            if (c->Exists() && c->owner_->Exists() && !c->owner_->pendingDestroy_)
+                RemoveComponentNow(*c);
         std::vector<GameObject*> roots;
         for (auto* o : objects)
             if (o->Exists()) roots.push_back(o);
@@ -383,7 +397,9 @@ void Engine::RegisterScreen(std::string name, ScreenBuilder builder) {
     screens_[std::move(name)] = std::move(builder);
 }
 
-bool Engine::HasScreen(std::string_view name) const { return screens_.find(name) != screens_.end(); }
+bool Engine::HasScreen(std::string_view name) const {
+    return screens_.find(name) != screens_.end();
+}
 
 std::vector<std::string> Engine::ScreenNames() const {
     std::vector<std::string> out;
@@ -449,7 +465,10 @@ void Engine::StartPending() {
         });
         for (auto& h : batch) {
             Component* c = h.Get();
-            if (!c || c->HasState(Component::StateStarted) || !c->HasState(Component::StateEnabledNow) || c->HasState(Component::StatePendingDestroy)) continue;
+            if (!c || c->HasState(Component::StateStarted) ||
+                !c->HasState(Component::StateEnabledNow) ||
+                c->HasState(Component::StatePendingDestroy))
+                continue;
             c->SetState(Component::StateStarted, true);
             Guard(*c, "OnStart", [&] { c->OnStart(); });
             JoinPhases(*c);
@@ -474,7 +493,8 @@ void Engine::RunPhase(Phase phase, const char* hook, F&& call) {
         try {
             call(*c);
         } catch (const std::exception& e) {
-            log_.Error(std::string(hook) + " of " + c->Name() + " failed: " + e.what(), &c->Owner());
+            log_.Error(std::string(hook) + " of " + c->Name() + " failed: " + e.what(),
+                       &c->Owner());
         } catch (...) {
             log_.Error(std::string(hook) + " of " + c->Name() + " failed", &c->Owner());
         }
@@ -554,7 +574,8 @@ void Engine::SetPaused(bool paused) {
     paused_ = paused;
     auto list = components_;
     for (auto* c : list)
-        if (c && c->HasState(Component::StateEnabledNow) && c->Exists() && !c->HasState(Component::StatePendingDestroy))
+        if (c && c->HasState(Component::StateEnabledNow) && c->Exists() &&
+            !c->HasState(Component::StatePendingDestroy))
             Guard(*c, "OnApplicationPause", [&] { c->OnApplicationPause(paused); });
 }
 
@@ -563,7 +584,8 @@ void Engine::SetFocus(bool focused) {
     focused_ = focused;
     auto list = components_;
     for (auto* c : list)
-        if (c && c->HasState(Component::StateEnabledNow) && c->Exists() && !c->HasState(Component::StatePendingDestroy))
+        if (c && c->HasState(Component::StateEnabledNow) && c->Exists() &&
+            !c->HasState(Component::StatePendingDestroy))
             Guard(*c, "OnApplicationFocus", [&] { c->OnApplicationFocus(focused); });
 }
 
@@ -572,7 +594,8 @@ void Engine::Shutdown() {
     if (!inFrame_) MergeAdded();
     auto list = components_;
     for (auto* c : list)
-        if (c && c->HasState(Component::StateEnabledNow) && c->Exists() && !c->HasState(Component::StatePendingDestroy))
+        if (c && c->HasState(Component::StateEnabledNow) && c->Exists() &&
+            !c->HasState(Component::StatePendingDestroy))
             Guard(*c, "OnApplicationQuit", [&] { c->OnApplicationQuit(); });
     Stopping.Raise();
     shutDown_ = true;

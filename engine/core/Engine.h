@@ -37,7 +37,7 @@ struct EngineOptions {
 };
 
 class Engine {
-public:
+  public:
     using ScreenBuilder = std::function<void(Engine&)>;
 
     explicit Engine(EngineOptions options = {});
@@ -92,7 +92,8 @@ public:
     [[nodiscard]] std::vector<GameObject*> Objects() const;
     [[nodiscard]] std::vector<GameObject*> RootObjects() const;
     // The first object whose name is `name`, or whose path from its root ends with `name`.
-    [[nodiscard]] GameObject* FindObject(std::string_view nameOrPath, bool includeInactive = false) const;
+    [[nodiscard]] GameObject* FindObject(std::string_view nameOrPath,
+                                         bool includeInactive = false) const;
     template <class T>
     [[nodiscard]] std::vector<T*> FindObjectsOfType(bool includeInactive = false) const {
         std::vector<T*> out;
@@ -168,7 +169,7 @@ public:
     // Delivers what is queued now, in queueing order (the frame does it by itself).
     void DeliverNativeMessages();
 
-private:
+  private:
     friend class GameObject;
     friend class Component;
 
@@ -189,8 +190,9 @@ private:
     enum class Phase { Update = 0, LateUpdate = 1, Physics = 2 };
     static constexpr int PhaseCount = 3;
     static constexpr std::uint8_t SkipBit(int phase) noexcept {
-        return phase == 0 ? Component::StateNoUpdate
-                          : phase == 1 ? Component::StateNoLateUpdate : Component::StateNoPhysicsStep;
+        return phase == 0   ? Component::StateNoUpdate
+               : phase == 1 ? Component::StateNoLateUpdate
+                            : Component::StateNoPhysicsStep;
     }
     static void InsertSorted(std::vector<Component*>& list, Component* c);
     void JoinPhases(Component& c);

@@ -18,7 +18,7 @@ namespace engine {
 class Engine;
 
 class GameObject final : public EngineObject {
-public:
+  public:
     GameObject(Engine& engine, std::string name);
     ~GameObject() override;
 
@@ -50,8 +50,7 @@ public:
     void KeepAcrossLoads() noexcept { keep_ = true; }
 
     template <class T, class... Args>
-        requires std::is_base_of_v<Component, T>
-    T& AddComponent(Args&&... args) {
+    requires std::is_base_of_v<Component, T> T& AddComponent(Args&&... args) {
         auto* pool = ComponentPool();
         void* memory = pool->allocate(sizeof(T), alignof(T));
         T* made = nullptr;
@@ -124,7 +123,7 @@ public:
         return components_;
     }
 
-private:
+  private:
     friend class Engine;
     friend class Component;
 

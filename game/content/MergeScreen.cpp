@@ -51,9 +51,12 @@ engine::Mesh EggSurface(float lat0, float lat1, float lon0, float lon1, int ring
     engine::Mesh m;
     for (int i = 0; i <= rings; ++i)
         for (int j = 0; j <= segments; ++j)
-            m.positions.push_back(EggPoint(lat0 + (lat1 - lat0) * static_cast<float>(i) / static_cast<float>(rings),
-                                           lon0 + (lon1 - lon0) * static_cast<float>(j) / static_cast<float>(segments)));
-    const auto at = [segments](int i, int j) { return static_cast<std::uint32_t>(i * (segments + 1) + j); };
+            m.positions.push_back(EggPoint(
+                lat0 + (lat1 - lat0) * static_cast<float>(i) / static_cast<float>(rings),
+                lon0 + (lon1 - lon0) * static_cast<float>(j) / static_cast<float>(segments)));
+    const auto at = [segments](int i, int j) {
+        return static_cast<std::uint32_t>(i * (segments + 1) + j);
+    };
     for (int i = 0; i < rings; ++i)
         for (int j = 0; j < segments; ++j) {
             // Clockwise seen from outside.
@@ -69,7 +72,8 @@ void RegisterEggMeshes(engine::Engine& engine) {
     auto& library = engine::MeshLibrary::Of(engine);
     const float pi = glm::pi<float>();
     if (!library.Find(EggMesh))
-        library.Register(EggMesh, std::make_shared<engine::Mesh>(EggSurface(-pi / 2, pi / 2, 0, 2 * pi, 12, 18)));
+        library.Register(EggMesh, std::make_shared<engine::Mesh>(
+                                      EggSurface(-pi / 2, pi / 2, 0, 2 * pi, 12, 18)));
     if (!library.Find(ShellMesh)) {
         engine::Mesh shell = EggSurface(-0.5f, 0.6f, -0.4f, 0.4f, 3, 3);
         // Centred on its own origin, facing +z.
@@ -181,11 +185,13 @@ void BuildMergeScreen(engine::Engine& engine) {
     for (int i = 0; i < 7; ++i) {
         const float a = static_cast<float>(i) * 2.39996f;
         const float y = -0.3f + 0.1f * static_cast<float>(i);
-        const float r = 0.5f * std::sqrt(std::max(0.0f, 1.0f - 4.0f * y * y)) * (1.0f - 0.3f * std::max(0.0f, y));
+        const float r = 0.5f * std::sqrt(std::max(0.0f, 1.0f - 4.0f * y * y)) *
+                        (1.0f - 0.3f * std::max(0.0f, y));
         GameObject& spot = engine.CreateObject("Spot_" + std::to_string(i), &whole);
         const glm::vec3 out{std::sin(a) * r, y, std::cos(a) * r};
         spot.GetTransform().localPosition = out;
-        spot.GetTransform().localScale = glm::vec3(i % 2 ? 0.14f : 0.1f) / glm::vec3(1.5f, 1.8f, 1.5f) * 1.5f;
+        spot.GetTransform().localScale =
+            glm::vec3(i % 2 ? 0.14f : 0.1f) / glm::vec3(1.5f, 1.8f, 1.5f) * 1.5f;
         spot.AddComponent<engine::MeshRenderer>("sphere", i % 3 ? SpotColour : SpotColourB);
     }
     GameObject& centre = engine.CreateObject("EggCentre", &egg);

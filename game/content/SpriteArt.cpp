@@ -24,7 +24,9 @@ float RoundedBox(vec2 p, vec2 half, float radius) {
     return glm::length(glm::max(q, vec2(0.0f))) + std::min(std::max(q.x, q.y), 0.0f) - radius;
 }
 
-float Circle(vec2 p, float radius) { return glm::length(p) - radius; }
+float Circle(vec2 p, float radius) {
+    return glm::length(p) - radius;
+}
 
 // Distance to the triangle a, b, c (negative inside).
 float Triangle(vec2 p, vec2 a, vec2 b, vec2 c) {
@@ -49,7 +51,9 @@ struct Layer {
     std::function<Color(vec2)> colour;
 };
 
-Color Flat(Color c, vec2) { return c; }
+Color Flat(Color c, vec2) {
+    return c;
+}
 std::function<Color(vec2)> Solid(Color c) {
     return [c](vec2 p) { return Flat(c, p); };
 }
@@ -87,9 +91,12 @@ std::shared_ptr<engine::Texture> Paint(std::string name, int width, int height,
                 a = ca + a * (1 - ca);
             }
             auto* px = &t->pixels[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
-                                   static_cast<std::size_t>(x)) * 4];
+                                   static_cast<std::size_t>(x)) *
+                                  4];
             const float inv = a > 0 ? 1.0f / a : 0.0f;
-            auto byte = [](float v) { return static_cast<std::uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
+            auto byte = [](float v) {
+                return static_cast<std::uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f);
+            };
             px[0] = byte(r * inv);
             px[1] = byte(g * inv);
             px[2] = byte(b * inv);
@@ -99,10 +106,13 @@ std::shared_ptr<engine::Texture> Paint(std::string name, int width, int height,
 }
 
 // A rounded card with a soft edge line: fill, then the fill inset by the border width.
-std::vector<Layer> Card(int w, int h, float radius, float border, Color edge, Color top, Color bottom) {
+std::vector<Layer> Card(int w, int h, float radius, float border, Color edge, Color top,
+                        Color bottom) {
     const vec2 half{static_cast<float>(w) * 0.5f - 1.0f, static_cast<float>(h) * 0.5f - 1.0f};
     return {{[=](vec2 p) { return RoundedBox(p, half, radius); }, Solid(edge)},
-            {[=](vec2 p) { return RoundedBox(p, half - vec2(border), std::max(1.0f, radius - border)); },
+            {[=](vec2 p) {
+                 return RoundedBox(p, half - vec2(border), std::max(1.0f, radius - border));
+             },
              Gradient(top, bottom, static_cast<float>(h))}};
 }
 
@@ -115,8 +125,10 @@ std::vector<Layer> Chevron(float size, bool pointsLeft) {
     const float s = pointsLeft ? -1.0f : 1.0f;
     return {{[=](vec2 p) {
                  p.x *= s;
-                 const float upper = Triangle(p, {-size * 0.3f, -size * 0.45f}, {size * 0.35f, 0}, {-size * 0.05f, 0});
-                 const float lower = Triangle(p, {-size * 0.05f, 0}, {size * 0.35f, 0}, {-size * 0.3f, size * 0.45f});
+                 const float upper = Triangle(p, {-size * 0.3f, -size * 0.45f}, {size * 0.35f, 0},
+                                              {-size * 0.05f, 0});
+                 const float lower = Triangle(p, {-size * 0.05f, 0}, {size * 0.35f, 0},
+                                              {-size * 0.3f, size * 0.45f});
                  return std::min(upper, lower) - size * 0.04f;
              },
              Solid(Rgb(70, 70, 82))}};
@@ -131,24 +143,37 @@ void RegisterSpriteArt(engine::Engine& engine) {
         library.Register(id, Paint(id, w, h, layers));
     };
     const Color edge = Rgb(214, 208, 196);
-    add(sprites::Panel, 256, 256, Card(256, 256, 26, 3, edge, Rgb(255, 255, 255), Rgb(250, 248, 244)));
-    add(sprites::Button, 256, 96, Card(256, 96, 30, 3, edge, Rgb(255, 255, 255), Rgb(238, 236, 230)));
+    add(sprites::Panel, 256, 256,
+        Card(256, 256, 26, 3, edge, Rgb(255, 255, 255), Rgb(250, 248, 244)));
+    add(sprites::Button, 256, 96,
+        Card(256, 96, 30, 3, edge, Rgb(255, 255, 255), Rgb(238, 236, 230)));
     // The selected tab: filled with the accent colour, so it reads as selected at a glance.
-    add(sprites::ButtonSelected, 256, 96, Card(256, 96, 30, 5, Rgb(196, 104, 20), Rgb(255, 184, 92), Rgb(246, 142, 44)));
-    add(sprites::Merge, 256, 96, Card(256, 96, 30, 3, Rgb(214, 120, 30), Rgb(255, 190, 90), Rgb(245, 140, 40)));
-    add(sprites::MergeAgain, 256, 96, Card(256, 96, 30, 3, Rgb(60, 130, 180), Rgb(140, 200, 240), Rgb(80, 160, 215)));
-    add(sprites::AnimalBase, 128, 128, Card(128, 128, 18, 3, Rgb(226, 206, 170), Rgb(255, 250, 236), Rgb(246, 230, 196)));
-    add(sprites::AnimalHybrid, 128, 128, Card(128, 128, 18, 3, Rgb(170, 160, 226), Rgb(246, 242, 255), Rgb(214, 206, 250)));
-    add(sprites::AnimalLocked, 128, 128, Card(128, 128, 18, 3, Rgb(190, 188, 184), Rgb(226, 224, 220), Rgb(206, 204, 200)));
-    add(sprites::AnimalVideo, 128, 128, Card(128, 128, 18, 3, Rgb(230, 180, 60), Rgb(255, 244, 200), Rgb(252, 216, 130)));
+    add(sprites::ButtonSelected, 256, 96,
+        Card(256, 96, 30, 5, Rgb(196, 104, 20), Rgb(255, 184, 92), Rgb(246, 142, 44)));
+    add(sprites::Merge, 256, 96,
+        Card(256, 96, 30, 3, Rgb(214, 120, 30), Rgb(255, 190, 90), Rgb(245, 140, 40)));
+    add(sprites::MergeAgain, 256, 96,
+        Card(256, 96, 30, 3, Rgb(60, 130, 180), Rgb(140, 200, 240), Rgb(80, 160, 215)));
+    add(sprites::AnimalBase, 128, 128,
+        Card(128, 128, 18, 3, Rgb(226, 206, 170), Rgb(255, 250, 236), Rgb(246, 230, 196)));
+    add(sprites::AnimalHybrid, 128, 128,
+        Card(128, 128, 18, 3, Rgb(170, 160, 226), Rgb(246, 242, 255), Rgb(214, 206, 250)));
+    add(sprites::AnimalLocked, 128, 128,
+        Card(128, 128, 18, 3, Rgb(190, 188, 184), Rgb(226, 224, 220), Rgb(206, 204, 200)));
+    add(sprites::AnimalVideo, 128, 128,
+        Card(128, 128, 18, 3, Rgb(230, 180, 60), Rgb(255, 244, 200), Rgb(252, 216, 130)));
     // The selection outline: a ring, white so the image colour tints it.
     add(sprites::Outline, 128, 128,
-        {{[](vec2 p) { return std::abs(RoundedBox(p, vec2(60), 18)) - 3.5f; }, Solid(Rgb(255, 255, 255))}});
+        {{[](vec2 p) { return std::abs(RoundedBox(p, vec2(60), 18)) - 3.5f; },
+          Solid(Rgb(255, 255, 255))}});
     // The video badge: a red disc with a white play triangle.
     add(sprites::VideoBadge, 64, 64,
         {{[](vec2 p) { return Circle(p, 30); }, Solid(Rgb(255, 255, 255))},
          {[](vec2 p) { return Circle(p, 27); }, Gradient(Rgb(250, 80, 70), Rgb(214, 40, 40), 64)},
-         {[](vec2 p) { return Triangle(p, {-8, -13}, {14, 0}, {-8, 13}) - 1.5f; }, Solid(Rgb(255, 255, 255))}});
+         {[](vec2 p) {
+              return Triangle(p, {-8, -13}, {14, 0}, {-8, 13}) - 1.5f;
+          },
+          Solid(Rgb(255, 255, 255))}});
     // The pointing hint: a round fingertip with a ring, in the accent colour.
     add(sprites::Finger, 64, 64,
         {{[](vec2 p) { return std::abs(Circle(p, 26)) - 3; }, Solid(Rgb(250, 160, 50, 200))},
@@ -156,15 +181,14 @@ void RegisterSpriteArt(engine::Engine& engine) {
     // Run: two forward chevrons; fly: a wing; show and hide: chevrons.
     add(sprites::Run, 64, 64,
         {{[](vec2 p) {
-              const auto one = [](vec2 q) {
-                  return Triangle(q, {-6, -14}, {8, 0}, {-6, 14});
-              };
+              const auto one = [](vec2 q) { return Triangle(q, {-6, -14}, {8, 0}, {-6, 14}); };
               return std::min(one(p + vec2(8, 0)), one(p - vec2(8, 0))) - 1.0f;
           },
           Solid(Rgb(70, 70, 82))}});
     add(sprites::Fly, 64, 64,
         {{[](vec2 p) {
-              const float wing = std::max(Circle(p - vec2(0, 10), 24), -Circle(p - vec2(0, 20), 22));
+              const float wing =
+                  std::max(Circle(p - vec2(0, 10), 24), -Circle(p - vec2(0, 20), 22));
               return std::min(wing, Circle(p - vec2(0, -2), 5));
           },
           Solid(Rgb(70, 70, 82))}});

@@ -34,7 +34,9 @@ glm::quat Nlerp(glm::quat from, glm::quat to, float t) {
 
 }  // namespace
 
-void RotateAndZoomCamera::OnCreate() { Subscribe(); }
+void RotateAndZoomCamera::OnCreate() {
+    Subscribe();
+}
 
 void RotateAndZoomCamera::Subscribe() {
     if (subscribed_) return;
@@ -77,8 +79,8 @@ void RotateAndZoomCamera::OnMergeChanged(Animal* animal) {
         engine::GameObject* modelA = a ? a->currentAnimalModel.Get() : nullptr;
         engine::GameObject* modelB = b ? b->currentAnimalModel.Get() : nullptr;
         if (modelA && modelB)
-            marker->GetTransform().SetPosition((modelA->GetTransform().Position() +
-                                                modelB->GetTransform().Position()) * 0.5f);
+            marker->GetTransform().SetPosition(
+                (modelA->GetTransform().Position() + modelB->GetTransform().Position()) * 0.5f);
         marker->SetActive(true);
     }
     distance = PreviewDistance;
@@ -129,7 +131,8 @@ void RotateAndZoomCamera::OnStart() {
     Subscribe();
     if (auto* icon = rotationIconRenderer.Get()) {
         spriteColour = icon->color;
-        if (auto* clips = icon->Owner().GetComponent<engine::Animator>()) clips->Play("RotateYAxis");
+        if (auto* clips = icon->Owner().GetComponent<engine::Animator>())
+            clips->Play("RotateYAxis");
     }
     YRotation = HeadingOf(GetTransform().localRotation);
 }
@@ -158,8 +161,7 @@ void RotateAndZoomCamera::OnUpdate() {
     // Keep the rig's tilt and roll, replace its heading.
     engine::Transform& rig = GetTransform();
     const glm::quat current = rig.localRotation;
-    const glm::quat tiltRoll =
-        glm::angleAxis(glm::radians(-HeadingOf(current)), Up) * current;
+    const glm::quat tiltRoll = glm::angleAxis(glm::radians(-HeadingOf(current)), Up) * current;
     const glm::quat wanted = glm::angleAxis(glm::radians(YRotation), Up) * tiltRoll;
     rig.localRotation = Nlerp(current, wanted, dt * 3.0f);
 

@@ -20,9 +20,8 @@ namespace {
 
 using testing_support::RunZoofold;
 
-
 class RunnerTest : public ::testing::Test {
-protected:
+  protected:
     testing_support::TempDir dir{"zoofold-runner"};
     std::string DirArg() const { return "--data-dir '" + dir.Path().string() + "'"; }
     // Runs open the built-in test screen: a launch counter and a button that counts taps.
@@ -147,7 +146,8 @@ TEST_F(RunnerTest, PrefsReportsAStoreItCannotReadAndChangesNothing) {
 
 // Over a file-size limit the store's writes fail and are reported; the game runs on.
 TEST_F(RunnerTest, FileSizeLimitIsReportedInsteadOfEndingTheGame) {
-    auto run = testing_support::RunZoofoldWith("ulimit -f 0;", "--headless --frames 30 " + DataArg());
+    auto run =
+        testing_support::RunZoofoldWith("ulimit -f 0;", "--headless --frames 30 " + DataArg());
     EXPECT_EQ(run.status, 0) << run.out;
     EXPECT_NE(run.out.find("Preference store: could not open"), std::string::npos) << run.out;
 }
@@ -164,7 +164,8 @@ TEST_F(RunnerTest, DamagedStoreIsMovedAsideAndTheGameStillRuns) {
             kept = kept || text == "this is not a database, just text";
         }
     EXPECT_TRUE(kept);
-    EXPECT_NE(RunZoofold("prefs " + DirArg()).out.find("zoofold.launches\tint\t1"), std::string::npos);
+    EXPECT_NE(RunZoofold("prefs " + DirArg()).out.find("zoofold.launches\tint\t1"),
+              std::string::npos);
 }
 
 }  // namespace
@@ -196,8 +197,10 @@ TEST_F(RunnerTest, MergeOnceScriptUnlocksTheHybridAndStoresThePoint) {
     auto r = RunZoofold("--headless --script '" + script + "' " + DirArg());
     ASSERT_EQ(r.status, 0) << r.out;
     auto prefs = RunZoofold("prefs " + DirArg()).out;
-    EXPECT_NE(prefs.find("DATABASED_VARIABLE.Ligle.Unlocked\ttext\tTrue\n"), std::string::npos) << prefs;
-    EXPECT_NE(prefs.find("DATABASED_VARIABLE.ProgressPoints\ttext\t1\n"), std::string::npos) << prefs;
+    EXPECT_NE(prefs.find("DATABASED_VARIABLE.Ligle.Unlocked\ttext\tTrue\n"), std::string::npos)
+        << prefs;
+    EXPECT_NE(prefs.find("DATABASED_VARIABLE.ProgressPoints\ttext\t1\n"), std::string::npos)
+        << prefs;
 }
 
 TEST_F(RunnerTest, LevelUpScriptRaisesTheLevelAndShowsThePanelLater) {
@@ -205,7 +208,8 @@ TEST_F(RunnerTest, LevelUpScriptRaisesTheLevelAndShowsThePanelLater) {
     auto r = RunZoofold("--headless --script '" + script + "' " + DirArg());
     ASSERT_EQ(r.status, 0) << r.out;
     auto prefs = RunZoofold("prefs " + DirArg()).out;
-    EXPECT_NE(prefs.find("DATABASED_VARIABLE.ProgressLevel\ttext\t1\n"), std::string::npos) << prefs;
+    EXPECT_NE(prefs.find("DATABASED_VARIABLE.ProgressLevel\ttext\t1\n"), std::string::npos)
+        << prefs;
 }
 
 // Always an animal on the stage and the card, the back key, and a level-up a quick player

@@ -13,14 +13,14 @@ namespace {
 
 // Records every hook it receives into a shared journal as "name:hook".
 class Recorder : public Component {
-public:
+  public:
     Recorder(std::vector<std::string>& journal, std::string tag, int order = 0)
         : journal_(journal), tag_(std::move(tag)) {
         SetExecutionOrder(order);
     }
     std::function<void(Recorder&)> onUpdate;
 
-protected:
+  protected:
     void OnCreate() override { Note("create"); }
     void OnEnable() override { Note("enable"); }
     void OnStart() override { Note("start"); }
@@ -35,7 +35,7 @@ protected:
     void OnApplicationFocus(bool f) override { Note(f ? "focus" : "blur"); }
     void OnApplicationQuit() override { Note("quit"); }
 
-private:
+  private:
     void Note(const char* hook) { journal_.push_back(tag_ + ":" + hook); }
     std::vector<std::string>& journal_;
     std::string tag_;
@@ -44,7 +44,7 @@ private:
 using Journal = std::vector<std::string>;
 
 class LifecycleTest : public EngineFixture {
-protected:
+  protected:
     Journal journal;
 };
 
@@ -61,7 +61,9 @@ TEST_F(LifecycleTest, HooksRunInLifecycleOrder) {
     EXPECT_EQ(journal, (Journal{"r:create", "r:enable"})) << "added";
     Recorder& r = *added;
     const std::vector<Step> steps = {
-        {"first frame", [](auto& t, auto&, auto&) { t.Frames(1); }, {"r:start", "r:update", "r:late"}},
+        {"first frame",
+         [](auto& t, auto&, auto&) { t.Frames(1); },
+         {"r:start", "r:update", "r:late"}},
         {"second frame", [](auto& t, auto&, auto&) { t.Frames(1); }, {"r:update", "r:late"}},
         {"disable component", [](auto&, auto&, auto& c) { c.SetEnabled(false); }, {"r:disable"}},
         {"frame while disabled", [](auto& t, auto&, auto&) { t.Frames(1); }, {}},
@@ -71,7 +73,9 @@ TEST_F(LifecycleTest, HooksRunInLifecycleOrder) {
         {"pause", [](auto& t, auto&, auto&) { t.E().SetPaused(true); }, {"r:pause"}},
         {"resume", [](auto& t, auto&, auto&) { t.E().SetPaused(false); }, {"r:resume"}},
         {"focus lost", [](auto& t, auto&, auto&) { t.E().SetFocus(false); }, {"r:blur"}},
-        {"quit", [](auto& t, auto&, auto&) { t.E().Shutdown(); }, {"r:quit", "r:disable", "r:destroy"}},
+        {"quit",
+         [](auto& t, auto&, auto&) { t.E().Shutdown(); },
+         {"r:quit", "r:disable", "r:destroy"}},
     };
     for (const auto& step : steps) {
         journal.clear();
@@ -98,8 +102,9 @@ TEST_F(LifecycleTest, OrderedComponentsRunBeforeOthersInEveryPhase) {
     b.AddComponent<Recorder>(journal, "ordered", -100);
     journal.clear();
     Frames(1);
-    EXPECT_EQ(journal, (Journal{"ordered:start", "late-added-first:start", "ordered:update",
-                                "late-added-first:update", "ordered:late", "late-added-first:late"}));
+    EXPECT_EQ(journal,
+              (Journal{"ordered:start", "late-added-first:start", "ordered:update",
+                       "late-added-first:update", "ordered:late", "late-added-first:late"}));
 }
 
 TEST_F(LifecycleTest, ComponentAddedDuringUpdateStartsNextFrameAndNothingRunsTwice) {
@@ -206,7 +211,7 @@ TEST_F(LifecycleTest, ComponentLookUpsFollowAddedAndDestroyedComponents) {
 }
 
 class ScreenTest : public EngineFixture {
-protected:
+  protected:
     void Configure(engine::Engine& e) override {
         e.RegisterScreen("One", [this](engine::Engine& en) {
             en.CreateObject("OneRoot").AddComponent<Recorder>(journal, "one");
@@ -230,13 +235,14 @@ TEST_F(ScreenTest, LoadDuringFrameHappensAtItsEndKeepingPersistentObjects) {
     };
     Frames(1);
     EXPECT_EQ(E().ActiveScreen(), "Two");
-    EXPECT_EQ(journal, (Journal{"one:update", "keep:update", "one:late", "keep:late",
-                                "one:disable", "one:destroy", "two:create", "two:enable"}));
+    EXPECT_EQ(journal, (Journal{"one:update", "keep:update", "one:late", "keep:late", "one:disable",
+                                "one:destroy", "two:create", "two:enable"}));
     journal.clear();
     k.onUpdate = nullptr;
     Frames(1);
     // The new screen's component starts before its first frame.
-    EXPECT_EQ(journal, (Journal{"two:start", "keep:update", "two:update", "keep:late", "two:late"}));
+    EXPECT_EQ(journal,
+              (Journal{"two:start", "keep:update", "two:update", "keep:late", "two:late"}));
     EXPECT_NE(E().FindObject("Keeper"), nullptr);
     EXPECT_EQ(E().FindObject("OneRoot"), nullptr);
 }

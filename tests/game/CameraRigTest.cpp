@@ -144,7 +144,8 @@ TEST_F(OrbitRigTest, FollowsTheShownAnimalAndFramesTheHybridPreview) {
     EXPECT_EQ(rig->lookTarget.Get(), marker);
     EXPECT_TRUE(marker->ActiveSelf());
     const glm::vec3 mid = (standard->currentAnimalModel->GetTransform().Position() +
-                           preview->currentAnimalModel->GetTransform().Position()) * 0.5f;
+                           preview->currentAnimalModel->GetTransform().Position()) *
+                          0.5f;
     EXPECT_NEAR(glm::length(marker->GetTransform().Position() - mid), 0, 1e-5);
 
     preview->SetB(nullptr);
@@ -173,9 +174,9 @@ TEST_F(OrbitRigTest, TheMainScreenRunsTheRigFirstAroundTheShownAnimal) {
     for (GameObject* o : E().Objects())
         if (!o->Root()->KeptAcrossLoads())
             for (const auto& c : o->Components())
-            if (c.get() != mainRig) {
-                EXPECT_LT(mainRig->ExecutionOrder(), c->ExecutionOrder()) << o->Path();
-            }
+                if (c.get() != mainRig) {
+                    EXPECT_LT(mainRig->ExecutionOrder(), c->ExecutionOrder()) << o->Path();
+                }
     auto* viewer = E().FindObject("AnimalViewer")->GetComponent<AnimalModelViewerBasic>();
     ASSERT_NE(viewer->currentAnimalModel.Get(), nullptr) << "the first animal is shown";
     EXPECT_EQ(viewer->currentAnimal, Find("Eagle"));
@@ -197,8 +198,9 @@ TEST_F(OrbitRigTest, OnTheMainScreenADragOnTheStageTurnsAndADragOnThePanelsDoesN
         glm::vec2 at;
         bool turns;
     };
-    for (const Case c : {Case{"stage", {150, 620}, true}, Case{"collection grid", {150, 200}, false},
-                         Case{"top bar", {150, 920}, false}}) {
+    for (const Case c :
+         {Case{"stage", {150, 620}, true}, Case{"collection grid", {150, 200}, false},
+          Case{"top bar", {150, 920}, false}}) {
         const float yaw = mainRig->YRotation;
         Drag(c.at, c.at + glm::vec2(40, 0));
         E().GetInput().InjectPointerUp();
@@ -302,7 +304,8 @@ TEST_F(FollowCameraTest, OffsetSpacesReadAxesFromTheTargetOrTheWorld) {
     for (const Case& c : cases) {
         const glm::vec3 p = c.space.GetOffset(t, offset);
         EXPECT_NEAR(glm::length(p - c.expected), 0, 1e-4)
-            << int(c.space.xzAxis) << int(c.space.yAxis) << " got " << p.x << "," << p.y << "," << p.z;
+            << int(c.space.xzAxis) << int(c.space.yAxis) << " got " << p.x << "," << p.y << ","
+            << p.z;
     }
     EXPECT_EQ(t.localPosition, glm::vec3(1, 2, 3));
     EXPECT_EQ(SimpleCameraFollow::Instance(E()), &follow);

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/storage/PreferenceStore.h"
 #include "game/storage/Database.h"
 #include "game/storage/DatabasedVariable.h"
-#include "engine/storage/PreferenceStore.h"
 #include "tests/game/GameFixture.h"
 
 using game_test::GameFixture;
@@ -148,8 +148,8 @@ TEST(StoredValuesWriteFailureTest, AFailedWriteIsLoggedWithItsKey) {
         const rlimit limit{static_cast<rlim_t>(size), static_cast<rlim_t>(size)};
         if (ec || ::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(10);
         Database::Write<NullableText>("s", "big", NullableText(std::string(1 << 20, 'x')));
-        const bool logged =
-            e.Log().Contains(engine::LogLevel::Error, "Stored value under \"s.big\" could not be written");
+        const bool logged = e.Log().Contains(engine::LogLevel::Error,
+                                             "Stored value under \"s.big\" could not be written");
         ::_exit(logged && !e.Prefs().HasKey("s.big") ? 0 : 11);
     }
     ASSERT_GT(child, 0);

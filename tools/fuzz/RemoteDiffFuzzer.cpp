@@ -79,15 +79,15 @@ struct Nodes {
 };
 
 Nodes Take(Config& config) {
-    return Nodes{config.GetDeserializedPropertyTree<ConsentConfigNode>("consent"),
-                 config.GetDeserializedPropertyTree<PrivacyPolicyViewConfigNode>(
-                     "core.default_pp_screen"),
-                 config.GetDeserializedPropertyTree<ApplicationMetadataConfigNode>(
-                     "core_applicationMetadata"),
-                 config.GetDeserializedPropertyTree<FirebaseRemoteConfigConfigNode>(
-                     "core_firebaseRemoteConfig"),
-                 config.GetDeserializedPropertyTree<FacebookConfigNode>("facebook"),
-                 config.GetDeserializedPropertyTree<ServicesFacadeConfigNode>("servicesFacade")};
+    return Nodes{
+        config.GetDeserializedPropertyTree<ConsentConfigNode>("consent"),
+        config.GetDeserializedPropertyTree<PrivacyPolicyViewConfigNode>("core.default_pp_screen"),
+        config.GetDeserializedPropertyTree<ApplicationMetadataConfigNode>(
+            "core_applicationMetadata"),
+        config.GetDeserializedPropertyTree<FirebaseRemoteConfigConfigNode>(
+            "core_firebaseRemoteConfig"),
+        config.GetDeserializedPropertyTree<FacebookConfigNode>("facebook"),
+        config.GetDeserializedPropertyTree<ServicesFacadeConfigNode>("servicesFacade")};
 }
 
 template <class T>
@@ -119,7 +119,8 @@ std::string SavedState(const World& world) {
     engine::PreferenceStore& prefs = world.running->Prefs();
     std::string state = prefs.GetString(ConfigTools::LastPatchIdKey) + "|" +
                         prefs.GetString(ConfigTools::PatchedConfigHashKey) + "|";
-    for (std::string_view name : {ConfigTools::LastPatchFileName, ConfigTools::LastCounterPatchFileName}) {
+    for (std::string_view name :
+         {ConfigTools::LastPatchFileName, ConfigTools::LastCounterPatchFileName}) {
         std::ifstream in(world.data / name, std::ios::binary);
         state += std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
         state += "|";
