@@ -6,6 +6,7 @@
 #include <concepts>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <vector>
 
 namespace tessary {
@@ -57,28 +58,63 @@ template <class TPriority>
 template <class TNode, class TPriority>
 requires std::derived_from<TNode, GenericPriorityQueueNode<TPriority>>
 class GenericPriorityQueue final : public IFixedSizePriorityQueue<TNode*, TPriority> {
+    // A copy of a node's order beside it in its slot, so the heap walks one array.
+    struct Key {
+        TPriority priority{};
+        std::int64_t insertion = 0;
+    };
+    struct Entry {
+        Key key;
+        TNode* node = nullptr;
+    };
+
   public:
+    // The nodes of slots in order, as pointers.
+    class NodeIterator {
+      public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = TNode*;
+        using difference_type = std::ptrdiff_t;
+        using pointer = TNode* const*;
+        using reference = TNode* const&;
+
+        NodeIterator() = default;
+        explicit NodeIterator(const Entry* at) : at_(at) {}
+        reference operator*() const { return at_->node; }
+        NodeIterator& operator++() {
+            ++at_;
+            return *this;
+        }
+        NodeIterator operator++(int) {
+            NodeIterator was = *this;
+            ++at_;
+            return was;
+        }
+        bool operator==(const NodeIterator&) const = default;
+
+      private:
+        const Entry* at_ = nullptr;
+    };
+
     explicit GenericPriorityQueue(std::int32_t maxNodes, PriorityComparer<TPriority> comparer = {})
-        : _nodes(static_cast<std::size_t>(maxNodes) + 1, nullptr),
-          _keys(static_cast<std::size_t>(maxNodes) + 1),
-          _comparer(std::move(comparer)) {}
+        : _heap(static_cast<std::size_t>(maxNodes) + 1), _comparer(std::move(comparer)) {}
 
     [[nodiscard]] std::int32_t Count() const override { return _numNodes; }
     [[nodiscard]] std::int32_t MaxSize() const override {
-        return static_cast<std::int32_t>(_nodes.size()) - 1;
+        return static_cast<std::int32_t>(_heap.size()) - 1;
     }
     [[nodiscard]] std::int64_t NumNodesEverEnqueued() const noexcept {
         return _numNodesEverEnqueued;
     }
 
     void Clear() override {
-        std::fill(_nodes.begin() + 1, _nodes.begin() + 1 + _numNodes, nullptr);
+        std::fill(_heap.begin() + 1, _heap.begin() + 1 + _numNodes, Entry{});
         _numNodes = 0;
     }
 
     [[nodiscard]] bool Contains(TNode* node) const override {
         return node->QueueIndex > 0 && node->QueueIndex <= _numNodes &&
-               _nodes[Slot(node->QueueIndex)] == node;
+               _heap[Slot(node->QueueIndex)].node == node;
     }
 
     void Enqueue(TNode* node, TPriority priority) override {
@@ -89,15 +125,16 @@ class GenericPriorityQueue final : public IFixedSizePriorityQueue<TNode*, TPrior
     }
 
     TNode* Dequeue() override {
-        TNode* first = _nodes[1];
-        TNode* last = _nodes[Slot(_numNodes)];
-        _nodes[Slot(_numNodes)] = nullptr;
+        TNode* first = _heap[1].node;
+        TNode* last = _heap[Slot(_numNodes)].node;
+        const Key lastKey = _heap[Slot(_numNodes)].key;
+        _heap[Slot(_numNodes)].node = nullptr;
         --_numNodes;
-        if (_numNodes > 0) CascadeDown(last, 1);
+        if (_numNodes > 0) RefillRoot(last, lastKey);
         return first;
     }
 
-    [[nodiscard]] TNode* First() const override { return _nodes[1]; }
+    [[nodiscard]] TNode* First() const override { return _heap[1].node; }
 
     void UpdatePriority(TNode* node, TPriority priority) override {
         node->Priority = std::move(priority);
@@ -106,8 +143,8 @@ class GenericPriorityQueue final : public IFixedSizePriorityQueue<TNode*, TPrior
 
     void Remove(TNode* node) override {
         const std::int32_t index = node->QueueIndex;
-        TNode* last = _nodes[Slot(_numNodes)];
-        _nodes[Slot(_numNodes)] = nullptr;
+        TNode* last = _heap[Slot(_numNodes)].node;
+        _heap[Slot(_numNodes)].node = nullptr;
         --_numNodes;
         if (index > _numNodes) return;  // it was the last slot
         OnNodeUpdated(last, index);
@@ -120,47 +157,36 @@ class GenericPriorityQueue final : public IFixedSizePriorityQueue<TNode*, TPrior
     // node's QueueIndex up to date. Contains, Remove and UpdatePriority need it on.
     void TrackNodeSlots(bool track) {
         if (track && !_trackSlots)
-            for (std::int32_t i = 1; i <= _numNodes; ++i) _nodes[Slot(i)]->QueueIndex = i;
+            for (std::int32_t i = 1; i <= _numNodes; ++i) _heap[Slot(i)].node->QueueIndex = i;
         _trackSlots = track;
     }
     [[nodiscard]] bool TracksNodeSlots() const noexcept { return _trackSlots; }
 
     // Copies the occupied slots into a heap of the new capacity.
     void Resize(std::int32_t maxNodes) override {
-        const std::size_t size = static_cast<std::size_t>(maxNodes) + 1;
-        std::vector<TNode*> nodes(size, nullptr);
-        std::vector<Key> keys(size);
+        std::vector<Entry> heap(static_cast<std::size_t>(maxNodes) + 1);
         const std::size_t keep = Slot(std::min(maxNodes, _numNodes)) + 1;
-        std::copy(_nodes.begin() + 1, _nodes.begin() + static_cast<std::ptrdiff_t>(keep),
-                  nodes.begin() + 1);
-        std::copy(_keys.begin() + 1, _keys.begin() + static_cast<std::ptrdiff_t>(keep),
-                  keys.begin() + 1);
-        _nodes = std::move(nodes);
-        _keys = std::move(keys);
+        std::copy(_heap.begin() + 1, _heap.begin() + static_cast<std::ptrdiff_t>(keep),
+                  heap.begin() + 1);
+        _heap = std::move(heap);
     }
 
     // Slots 1 to Count, in heap order.
-    [[nodiscard]] auto begin() const { return _nodes.begin() + 1; }
-    [[nodiscard]] auto end() const { return _nodes.begin() + 1 + _numNodes; }
+    [[nodiscard]] NodeIterator begin() const { return NodeIterator(_heap.data() + 1); }
+    [[nodiscard]] NodeIterator end() const { return NodeIterator(_heap.data() + 1 + _numNodes); }
 
     // Every node comes no earlier than its parent and (while slots are tracked) sits in its
     // recorded slot.
     [[nodiscard]] bool IsValidQueue() const {
         for (std::int32_t i = 1; i <= _numNodes; ++i) {
-            const TNode* node = _nodes[Slot(i)];
+            const TNode* node = _heap[Slot(i)].node;
             if (!node || (_trackSlots && node->QueueIndex != i)) return false;
-            if (i > 1 && ComesBefore(KeyOf(node), _keys[Slot(i / 2)])) return false;
+            if (i > 1 && ComesBefore(KeyOf(node), _heap[Slot(i / 2)].key)) return false;
         }
         return true;
     }
 
   private:
-    // A copy of a node's order beside its slot, so the heap walks one array.
-    struct Key {
-        TPriority priority{};
-        std::int64_t insertion = 0;
-    };
-
     [[nodiscard]] static std::size_t Slot(std::int32_t index) noexcept {
         return static_cast<std::size_t>(index);
     }
@@ -174,8 +200,7 @@ class GenericPriorityQueue final : public IFixedSizePriorityQueue<TNode*, TPrior
     }
 
     void Place(TNode* node, const Key& key, std::int32_t index) {
-        _nodes[Slot(index)] = node;
-        _keys[Slot(index)] = key;
+        _heap[Slot(index)] = Entry{key, node};
         if (_trackSlots) node->QueueIndex = index;
     }
 
@@ -184,8 +209,8 @@ class GenericPriorityQueue final : public IFixedSizePriorityQueue<TNode*, TPrior
         const Key key = KeyOf(node);
         while (index > 1) {
             const std::int32_t parent = index / 2;
-            if (!ComesBefore(key, _keys[Slot(parent)])) break;
-            Place(_nodes[Slot(parent)], _keys[Slot(parent)], index);
+            if (!ComesBefore(key, _heap[Slot(parent)].key)) break;
+            Place(_heap[Slot(parent)].node, _heap[Slot(parent)].key, index);
             index = parent;
         }
         Place(node, key, index);
@@ -198,26 +223,49 @@ class GenericPriorityQueue final : public IFixedSizePriorityQueue<TNode*, TPrior
             const std::int32_t left = 2 * index;
             if (left > _numNodes) break;
             std::int32_t best = left;
-            if (left + 1 <= _numNodes && ComesBefore(_keys[Slot(left + 1)], _keys[Slot(left)]))
+            if (left + 1 <= _numNodes &&
+                ComesBefore(_heap[Slot(left + 1)].key, _heap[Slot(left)].key))
                 best = left + 1;
-            if (!ComesBefore(_keys[Slot(best)], key)) break;
-            Place(_nodes[Slot(best)], _keys[Slot(best)], index);
+            if (!ComesBefore(_heap[Slot(best)].key, key)) break;
+            Place(_heap[Slot(best)].node, _heap[Slot(best)].key, index);
             index = best;
         }
         Place(node, key, index);
     }
 
+    // After the root was taken: the hole walks down along the earlier child to a leaf, then
+    // `node` (the former last) rises from there. The last node usually belongs near the bottom,
+    // so this needs about half the comparisons of sifting it down from the root.
+    void RefillRoot(TNode* node, const Key& key) {
+        std::int32_t hole = 1;
+        for (;;) {
+            std::int32_t child = 2 * hole;
+            if (child > _numNodes) break;
+            if (child + 1 <= _numNodes &&
+                ComesBefore(_heap[Slot(child + 1)].key, _heap[Slot(child)].key))
+                ++child;
+            Place(_heap[Slot(child)].node, _heap[Slot(child)].key, hole);
+            hole = child;
+        }
+        while (hole > 1) {
+            const std::int32_t parent = hole / 2;
+            if (!ComesBefore(key, _heap[Slot(parent)].key)) break;
+            Place(_heap[Slot(parent)].node, _heap[Slot(parent)].key, hole);
+            hole = parent;
+        }
+        Place(node, key, hole);
+    }
+
     // `node` takes the free slot `index` and moves whichever way its order asks.
     void OnNodeUpdated(TNode* node, std::int32_t index) {
-        if (index > 1 && ComesBefore(KeyOf(node), _keys[Slot(index / 2)]))
+        if (index > 1 && ComesBefore(KeyOf(node), _heap[Slot(index / 2)].key))
             CascadeUp(node, index);
         else
             CascadeDown(node, index);
     }
 
     std::int32_t _numNodes = 0;
-    std::vector<TNode*> _nodes;  // slot 0 stays empty
-    std::vector<Key> _keys;      // the order of the node in the same slot
+    std::vector<Entry> _heap;  // slot 0 stays empty
     std::int64_t _numNodesEverEnqueued = 0;
     PriorityComparer<TPriority> _comparer;
     bool _trackSlots = true;
