@@ -13,6 +13,8 @@ function(zoofold_library)
   zoofold_warnings(${ZL_NAME})
 endfunction()
 
+option(ZOOFOLD_UNITY_TESTS "Compile each test suite's files in groups" ON)
+
 # zoofold_test(NAME <name> SOURCES ... DEPS ... [LABELS ...]): a GoogleTest executable registered
 # with CTest. The label "threads" marks suites that also run under ThreadSanitizer.
 function(zoofold_test)
@@ -20,6 +22,10 @@ function(zoofold_test)
   add_executable(${ZT_NAME} ${ZT_SOURCES})
   target_link_libraries(${ZT_NAME} PRIVATE ${ZT_DEPS} zoofold_test_support GTest::gtest GTest::gmock GTest::gtest_main)
   zoofold_warnings(${ZT_NAME})
+  # Test files share their heavy headers (the test framework, the fixtures): compiled in groups,
+  # each group parses them once.
+  set_target_properties(${ZT_NAME} PROPERTIES UNITY_BUILD ${ZOOFOLD_UNITY_TESTS}
+                                              UNITY_BUILD_BATCH_SIZE 6)
   if("threads" IN_LIST ZT_LABELS)
     set_property(GLOBAL APPEND PROPERTY ZOOFOLD_THREAD_TESTS ${ZT_NAME})
   endif()
