@@ -85,6 +85,13 @@ void AttributionSandbox::UpdateServerUninstallToken(const std::string& token) {
     record_.Append(Vendor, "updateServerUninstallToken", {{"tokenSet", !token.empty()}});
 }
 
+void AttributionSandbox::AttributeAndOpenStore(
+    const std::string& appId, const std::string& campaign,
+    const std::map<std::string, std::string>& parameters) {
+    record_.Append(Vendor, "attributeAndOpenStore",
+                   {{"appId", appId}, {"campaign", campaign}, {"parameters", parameters}});
+}
+
 bool AttributionSandbox::IsStarted() const {
     std::lock_guard lock(mutex_);
     return started_;

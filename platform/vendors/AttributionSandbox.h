@@ -41,6 +41,9 @@ class AttributionSandbox {
                       std::map<std::string, std::string> additional);
     void SetAdditionalData(std::map<std::string, std::string> data);
     void UpdateServerUninstallToken(const std::string& token);
+    // Attributes a cross-promoted install and opens the store page of `appId`.
+    void AttributeAndOpenStore(const std::string& appId, const std::string& campaign,
+                               const std::map<std::string, std::string>& parameters);
 
     [[nodiscard]] bool IsStarted() const;
     [[nodiscard]] std::string CustomerUserId() const;
