@@ -81,6 +81,10 @@ void AttributionSandbox::SetAdditionalData(std::map<std::string, std::string> da
     additionalData_ = std::move(data);
 }
 
+void AttributionSandbox::SendEvent(const std::string& name) {
+    record_.Append(Vendor, "sendEvent", {{"name", name}});
+}
+
 void AttributionSandbox::UpdateServerUninstallToken(const std::string& token) {
     record_.Append(Vendor, "updateServerUninstallToken", {{"tokenSet", !token.empty()}});
 }
