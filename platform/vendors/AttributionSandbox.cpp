@@ -81,8 +81,19 @@ void AttributionSandbox::SetAdditionalData(std::map<std::string, std::string> da
     additionalData_ = std::move(data);
 }
 
+void AttributionSandbox::SendEvent(const std::string& name) {
+    record_.Append(Vendor, "sendEvent", {{"name", name}});
+}
+
 void AttributionSandbox::UpdateServerUninstallToken(const std::string& token) {
     record_.Append(Vendor, "updateServerUninstallToken", {{"tokenSet", !token.empty()}});
+}
+
+void AttributionSandbox::AttributeAndOpenStore(
+    const std::string& appId, const std::string& campaign,
+    const std::map<std::string, std::string>& parameters) {
+    record_.Append(Vendor, "attributeAndOpenStore",
+                   {{"appId", appId}, {"campaign", campaign}, {"parameters", parameters}});
 }
 
 bool AttributionSandbox::IsStarted() const {

@@ -40,7 +40,12 @@ class AttributionSandbox {
                       const std::string& currency, double revenue,
                       std::map<std::string, std::string> additional);
     void SetAdditionalData(std::map<std::string, std::string> data);
+    // An in-app event without values.
+    void SendEvent(const std::string& name);
     void UpdateServerUninstallToken(const std::string& token);
+    // Attributes a cross-promoted install and opens the store page of `appId`.
+    void AttributeAndOpenStore(const std::string& appId, const std::string& campaign,
+                               const std::map<std::string, std::string>& parameters);
 
     [[nodiscard]] bool IsStarted() const;
     [[nodiscard]] std::string CustomerUserId() const;
