@@ -123,8 +123,10 @@ void AdNetworkSandbox::ShouldTrackNetworkState(bool track) {
 void AdNetworkSandbox::SetSegment(const nlohmann::json& segment) {
     const nlohmann::json kept = segment.is_object() ? segment : nlohmann::json::object();
     record_.Append(Vendor, "setSegment", {{"segment", kept}});
-    Emit([this, listener = CurrentListener(), text = kept.dump()] {
+    // The answer goes to the listener set by the time it arrives.
+    Emit([this, text = kept.dump()] {
         record_.Append(Vendor, "onSegmentReceived", {{"segment", text}});
+        const Listener listener = CurrentListener();
         if (listener.onSegmentReceived) listener.onSegmentReceived(text);
     });
 }

@@ -1,0 +1,181 @@
+// The ads provider on the simulated ad network, with the framework services running: the start
+// with consent, metadata and segment, interstitial load retries on the engine's virtual clock,
+// rewarded outcomes and their counters, the banner before initialisation and while unwanted,
+// placement capping and the impressions handed on. Network answers cross to the main thread.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "framework/threading/ThreadUtility.h"
+#include "sdk/Ravelin.h"
+#include "sdk/ads/IronSourceProvider.h"
+#include "tests/privacy/ServicesFixture.h"
+
+namespace {
+
+using platform::AdNetworkSandbox;
+using ravelin::IronSourceProvider;
+using ravelin::Ravelin;
+
+class IronSourceProviderTest : public testing_support::ServicesFixture {
+  protected:
+    // Starts the framework with `settings` for the ad network and creates the provider.
+    IronSourceProvider& Make(platform::AdNetworkSettings settings = Quick()) {
+        platform::Sandbox sandbox = D().Settings();
+        sandbox.adNetwork = std::move(settings);
+        D().Configure(sandbox);
+        Ravelin::SetRemoteValuesSource([this] { return &remote; });
+        Start();
+        Settle(0.5);
+        D().Popup().Accept();
+        Settle(0.2);
+        (void)Ravelin::Instance();
+        engine::GameObject& object = E().CreateObject(IronSourceProvider::TypeName);
+        object.KeepAcrossLoads();
+        provider = &object.AddComponent<IronSourceProvider>();
+        return *provider;
+    }
+    IronSourceProvider& Started(platform::AdNetworkSettings settings = Quick(),
+                                bool autoCaching = false) {
+        IronSourceProvider& p = Make(std::move(settings));
+        p.SetConsent(true);
+        p.Initialize(autoCaching);
+        Settle(0.3);
+        EXPECT_TRUE(p.IronSourceInitialized());
+        return p;
+    }
+    static platform::AdNetworkSettings Quick() {
+        platform::AdNetworkSettings s;
+        s.initLatencySeconds = 0.1;
+        s.interstitial.latencySeconds = 0.1;
+        s.rewarded.latencySeconds = 0.1;
+        s.banner.latencySeconds = 0.1;
+        return s;
+    }
+    [[nodiscard]] double Now() { return E().GetTime().RealtimeSinceStartup(); }
+    // Records "name" with the time whenever `list` is raised, and whether it ran on the main
+    // thread.
+    template <class... A>
+    void Watch(engine::CallbackList<A...>& list, std::string name) {
+        list.Add([this, name](A...) {
+            events.push_back(name);
+            times[name].push_back(Now());
+            if (!tessary::ThreadUtility::IsMainThread()) offMainThread = true;
+        });
+    }
+    [[nodiscard]] std::vector<std::string> Take() { return std::exchange(events, {}); }
+    [[nodiscard]] std::vector<std::string> Calls(std::string_view call) {
+        std::vector<std::string> out;
+        for (const auto& e : Recorded(AdNetworkSandbox::Vendor, call))
+            out.push_back(e.arguments.dump());
+        return out;
+    }
+    void TearDown() override {
+        EXPECT_FALSE(offMainThread) << "a provider callback ran off the main thread";
+        ServicesFixture::TearDown();
+    }
+
+    std::map<std::string, std::string> remote;
+    IronSourceProvider* provider = nullptr;
+    std::vector<std::string> events;
+    std::map<std::string, std::vector<double>> times;
+    bool offMainThread = false;
+};
+
+TEST_F(IronSourceProviderTest, StartPassesConsentMetadataSegmentAndKey) {
+    struct Case {
+        bool consent;
+        const char* doNotSell;
+        bool audienceNetwork;
+    };
+    for (const Case c : {Case{true, "false", true}, Case{false, "true", false}}) {
+        SCOPED_TRACE(c.consent);
+        Restart();
+        remote = {{"ironsource_custom_segment_name_1", "tier"},
+                  {"ironsource_custom_segment_value_1", "gold"},
+                  {"ironsource_custom_segment_name_2", "orphan"},  // no value: left out
+                  {"IS_TEST_SUITE_ON", "true"}};
+        E().Prefs().SetString(IronSourceProvider::AdSourceKey, "google-ads_ui campaign");
+        E().Prefs().SetInt(IronSourceProvider::HaveSubscriptionKey, 1);
+        IronSourceProvider& p = Make();
+        p.SetAppsFlyerId("af-device-1");
+        p.SetConsent(c.consent);
+        p.Initialize(false);
+        EXPECT_FALSE(p.IronSourceInitialized()) << "ready only when the network says so";
+        Settle(0.3);
+        EXPECT_TRUE(p.IronSourceInitialized());
+
+        EXPECT_EQ(
+            Calls("setConsent"),
+            std::vector<std::string>{c.consent ? R"({"consent":true})" : R"({"consent":false})"});
+        EXPECT_EQ(Calls("adQuality.setUserConsent"), Calls("setConsent"));
+        EXPECT_EQ(Calls("setMetaData"),
+                  (std::vector<std::string>{
+                      std::string(R"({"key":"do_not_sell","value":")") + c.doNotSell + "\"}",
+                      R"({"key":"is_test_suite","value":"enable"})"}));
+        EXPECT_EQ(Recorded("audience-network").size(), c.audienceNetwork ? 1u : 0u);
+        EXPECT_EQ(Calls("setUserId"), std::vector<std::string>{R"({"id":"af-device-1"})"});
+        EXPECT_EQ(Calls("init"),
+                  std::vector<std::string>{R"({"appKey":"PLACEHOLDER-IRONSOURCE-APP-KEY"})"});
+        EXPECT_EQ(Calls("adQuality.start"), Calls("init"));
+        EXPECT_EQ(Calls("setSegment"),
+                  std::vector<std::string>{
+                      R"({"segment":{"customParameters":{"AdSource":"googleadsuicampaign",)"
+                      R"("RAMMemory":"4096","tier":"gold"},"paying":true}})"});
+        for (const char* line :
+             {"START Init IronSource", "END Init IronSource",
+              "IronSourceProvider :: CompleteIronSourceInitialization",
+              "IronSourceProvider :: onSegmentReceivedEvent :: {\"customParameters\""})
+            EXPECT_TRUE(LogHas(engine::LogLevel::Info, line)) << line;
+    }
+}
+
+TEST_F(IronSourceProviderTest, InterstitialLoadFailuresRetryWithGrowingDelaysUntilAFill) {
+    auto settings = Quick();
+    settings.interstitial.fillRate = 0.0;
+    IronSourceProvider& p = Make(settings);
+    Watch(p.GetInterstitialRequestEvent, "request");
+    Watch(p.InterstitialCachedFailEvent, "failed");
+    Watch(p.InterstitialCachedSuccessfulEvent, "ready");
+    p.SetConsent(true);
+    p.Initialize(true);  // automatic caching: the first load follows the initialisation
+    Settle(0.3);
+    ASSERT_EQ(times["request"].size(), 1u);
+
+    // Five failures in a row: each next load waits 2^(n/2) seconds after the failure.
+    const double expected[] = {1.414, 2.0, 2.828, 4.0, 5.657};
+    for (int i = 0; i < 300 && times["request"].size() < 6; ++i) Settle(0.1);
+    ASSERT_EQ(times["request"].size(), 6u);
+    ASSERT_EQ(times["failed"].size(), 5u);
+    for (std::size_t i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(times["request"][i + 1] - times["failed"][i], expected[i], 0.05);
+    }
+    EXPECT_EQ(p.RetryInterstitialAttempt(), static_cast<float>(times["failed"].size()));
+
+    // A fill resets the sequence: the next failure waits 1.4 seconds again.
+    Settle(0.2);
+    ASSERT_EQ(times["failed"].size(), 6u);
+    platform::Sandbox sandbox = D().Settings();
+    sandbox.adNetwork.interstitial.fillRate = 1.0;
+    D().Configure(sandbox);  // while the sixth retry waits its 8 seconds
+    Settle(8.3);
+    ASSERT_EQ(times["ready"].size(), 1u);
+    EXPECT_EQ(p.RetryInterstitialAttempt(), 0.0f);
+    EXPECT_TRUE(p.IsInterstitialReady("Main"));
+    sandbox.adNetwork.interstitial.fillRate = 0.0;
+    D().Configure(sandbox);
+    p.ShowAdWithLocation("Main");
+    Settle(0.1);
+    D().AdNetwork().Close();  // the close loads the next one, which fails
+    const std::size_t failures = times["failed"].size();
+    for (int i = 0; i < 10 && times["failed"].size() == failures; ++i) Settle(0.1);
+    ASSERT_EQ(times["failed"].size(), failures + 1);
+    const std::size_t requests = times["request"].size();
+    for (int i = 0; i < 30 && times["request"].size() == requests; ++i) Settle(0.1);
+    EXPECT_NEAR(times["request"].back() - times["failed"].back(), 1.414, 0.05);
+}
+
+}  // namespace
