@@ -83,14 +83,17 @@ void AdNetworkSandbox::Init(const std::string& appKey) {
     }
     thread_.PostAfter(delay, [this] {
         Listener listener;
+        std::optional<std::string> segment;
         {
             std::lock_guard lock(mutex_);
             initialized_ = true;
             initializing_ = false;
             listener = listener_;
+            segment = std::exchange(pendingSegment_, std::nullopt);
         }
         record_.Append(Vendor, "onInitializationComplete", nlohmann::json::object());
         if (listener.onInitializationComplete) listener.onInitializationComplete();
+        if (segment) AnswerSegment(std::move(*segment));
         LoadRewardedLater();
     });
 }
@@ -123,8 +126,19 @@ void AdNetworkSandbox::ShouldTrackNetworkState(bool track) {
 void AdNetworkSandbox::SetSegment(const nlohmann::json& segment) {
     const nlohmann::json kept = segment.is_object() ? segment : nlohmann::json::object();
     record_.Append(Vendor, "setSegment", {{"segment", kept}});
-    // The answer goes to the listener set by the time it arrives.
-    Emit([this, text = kept.dump()] {
+    {
+        // The server answers a segment once the SDK is initialised.
+        std::lock_guard lock(mutex_);
+        if (!initialized_) {
+            pendingSegment_ = kept.dump();
+            return;
+        }
+    }
+    AnswerSegment(kept.dump());
+}
+
+void AdNetworkSandbox::AnswerSegment(std::string text) {
+    Emit([this, text = std::move(text)] {
         record_.Append(Vendor, "onSegmentReceived", {{"segment", text}});
         const Listener listener = CurrentListener();
         if (listener.onSegmentReceived) listener.onSegmentReceived(text);

@@ -85,7 +85,8 @@ class AdNetworkSandbox {
     void SetConsent(bool consent);
     void SetMetaData(const std::string& key, const std::string& value);
     void ShouldTrackNetworkState(bool track);
-    // `segment`: an object (custom parameters, paying flag); answered with onSegmentReceived.
+    // `segment`: an object (custom parameters, paying flag); answered with onSegmentReceived
+    // once initialised.
     void SetSegment(const nlohmann::json& segment);
     void SetClientSideCallbacks(bool enabled);
     // Main thread. While paused the rewarded countdown and the close delay stand still; the
@@ -147,6 +148,7 @@ class AdNetworkSandbox {
     void BuildPanel(const Showing& showing);
     void BuildBanner();
     void BuildTestSuite();
+    void AnswerSegment(std::string text);
     [[nodiscard]] Listener CurrentListener() const;
 
     engine::Engine& engine_;
@@ -167,6 +169,7 @@ class AdNetworkSandbox {
     int bannerLoads_ = 0;
     bool testSuiteEnabled_ = false;  // "is_test_suite" metadata, kept at init
     bool testSuiteRequested_ = false;
+    std::optional<std::string> pendingSegment_;  // set before init: answered after it
     double rewardDelay_ = 0;
     std::uint64_t generation_ = 0;  // answers of loads made before SetServer are dropped
     // Main thread only.

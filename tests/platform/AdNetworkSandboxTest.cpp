@@ -272,10 +272,8 @@ TEST_F(AdNetworkSandboxTest, SettingsCallsAreRecorded) {
     Ads().AdQualitySetUserConsent(false);
     D().WaitIdle();
     std::vector<std::string> lines;
-    std::vector<std::string> answers;  // from the platform thread, at any point in between
     for (const auto& e : Recorded(AdNetworkSandbox::Vendor))
-        (e.call == "onSegmentReceived" ? answers : lines)
-            .push_back(e.call + " " + e.arguments.dump());
+        lines.push_back(e.call + " " + e.arguments.dump());
     const std::vector<std::string> expected = {
         R"(setConsent {"consent":false})",
         R"(setMetaData {"key":"do_not_sell","value":"true"})",
@@ -287,9 +285,12 @@ TEST_F(AdNetworkSandboxTest, SettingsCallsAreRecorded) {
         R"(adQuality.setUserConsent {"consent":false})",
     };
     EXPECT_EQ(lines, expected);
-    EXPECT_EQ(answers,
-              std::vector<std::string>{
-                  R"(onSegmentReceived {"segment":"{\"RAMMemory\":\"4096\",\"paying\":false}"})"});
+    Ads().Init("app-key-1");
+    Settle(0.3);
+    // The segment is answered once the SDK is initialised.
+    const auto answers = Recorded(AdNetworkSandbox::Vendor, "onSegmentReceived");
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].arguments["segment"], R"({"RAMMemory":"4096","paying":false})");
 }
 
 TEST_F(AdNetworkSandboxTest, BannerClickOpensALandingScreenThatTheResumeCloses) {

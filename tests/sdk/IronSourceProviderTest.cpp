@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/script/ScriptRunner.h"
 #include "framework/threading/ThreadUtility.h"
 #include "sdk/Ravelin.h"
 #include "sdk/ads/IronSourceProvider.h"
@@ -66,6 +67,15 @@ class IronSourceProviderTest : public testing_support::ServicesFixture {
         });
     }
     [[nodiscard]] std::vector<std::string> Take() { return std::exchange(events, {}); }
+    // Taps the object at `path` like a player; false when it cannot be tapped.
+    bool Tap(std::string_view path) {
+        auto runner = engine::ScriptRunner::FromText("tap " + std::string(path) + "\n", "ad");
+        while (runner.Step(E())) {
+            E().StepFrame();
+            D().WaitIdle();
+        }
+        return runner.Result().status == 0;
+    }
     [[nodiscard]] std::vector<std::string> Calls(std::string_view call) {
         std::vector<std::string> out;
         for (const auto& e : Recorded(AdNetworkSandbox::Vendor, call))
@@ -176,6 +186,124 @@ TEST_F(IronSourceProviderTest, InterstitialLoadFailuresRetryWithGrowingDelaysUnt
     const std::size_t requests = times["request"].size();
     for (int i = 0; i < 30 && times["request"].size() == requests; ++i) Settle(0.1);
     EXPECT_NEAR(times["request"].back() - times["failed"].back(), 1.414, 0.05);
+}
+
+TEST_F(IronSourceProviderTest, RewardedOutcomeIsDecidedASecondAfterTheClose) {
+    struct Case {
+        const char* name;
+        double watchSeconds;  // before AdCloseButton
+        double rewardDelay;   // of the network's reward callback after the countdown
+        const char* outcome;
+        std::int64_t canceled;
+    };
+    const Case cases[] = {
+        {"watched to the end", 5.2, 0.0, "success", 0},
+        {"closed early", 2.0, 0.0, "canceled", 1},
+        {"reward 0.5 s after the close", 5.05, 0.55, "success", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Restart();
+        auto settings = Quick();
+        settings.rewardedSeconds = 5.0;
+        IronSourceProvider& p = Started(settings);
+        const auto showed = E().Prefs().GetInt(IronSourceProvider::ShowedVideoKey, 0);
+        const auto canceled = E().Prefs().GetInt(IronSourceProvider::CanceledVideoKey, 0);
+        D().AdNetwork().SetRewardCallbackDelay(c.rewardDelay);
+        Watch(p.GetVideoRequestEvent, "request");
+        Watch(p.VideoDisplayEvent, "display");
+        Watch(p.VideoSuccessEvent, "success");
+        Watch(p.VideoCanceledEvent, "canceled");
+        Watch(p.VideoFailEvent, "fail");
+        ASSERT_TRUE(p.IsVideoAvailable("Coins"));
+        p.ShowVideo("Coins");
+        EXPECT_TRUE(p.IsVideoShowed());
+        Settle(c.watchSeconds);
+        D().AdNetwork().Close();
+        Settle(0.1);
+        EXPECT_FALSE(p.IsVideoShowed());
+        const double closedAt = Now();
+        EXPECT_EQ(Take(), (std::vector<std::string>{"request", "display"}));
+        Settle(0.8);
+        EXPECT_TRUE(Take().empty()) << "the outcome waits a second after the close";
+        Settle(0.3);
+        EXPECT_EQ(Take(), std::vector<std::string>{c.outcome});
+        EXPECT_NEAR(times[c.outcome].front() - closedAt, 1.0, 0.15);
+        EXPECT_EQ(E().Prefs().GetInt(IronSourceProvider::ShowedVideoKey, 0), showed + 1);
+        EXPECT_EQ(E().Prefs().GetInt(IronSourceProvider::CanceledVideoKey, 0),
+                  canceled + c.canceled);
+        EXPECT_TRUE(
+            LogHas(engine::LogLevel::Info, "IronSourceProvider :: ShowVideoForCoin :: Coins"));
+        EXPECT_TRUE(LogHas(engine::LogLevel::Info, "IronSourceProvider :: showRewardedVideo OK"));
+        EXPECT_TRUE(
+            LogHas(engine::LogLevel::Info, "IronSourceProvider :: RewardedVideoAdClosedEvent"));
+    }
+}
+
+TEST_F(IronSourceProviderTest, RewardedShowWithoutAVideoFailsAtTheEndOfTheFrame) {
+    auto settings = Quick();
+    settings.rewarded.fillRate = 0.0;
+    IronSourceProvider& p = Make(settings);
+    std::vector<std::string> failed;
+    p.VideoFailEvent.Add([&](const std::string& placement) { failed.push_back(placement); });
+    p.ShowVideo("Coins");  // before initialisation
+    EXPECT_TRUE(failed.empty()) << "not inside the call";
+    Frames(1);
+    EXPECT_EQ(failed, std::vector<std::string>{"Coins"});
+    p.SetConsent(true);
+    p.Initialize(false);
+    Settle(0.3);
+    EXPECT_FALSE(p.IsVideoAvailable("Coins"));
+    p.ShowVideo("Shop");
+    Frames(1);
+    EXPECT_EQ(failed, (std::vector<std::string>{"Coins", "Shop"}));
+    EXPECT_FALSE(p.IsVideoShowed());
+    EXPECT_EQ(E().Prefs().GetInt(IronSourceProvider::ShowedVideoKey, 0), 0);
+    EXPECT_TRUE(Calls("showRewardedVideo").empty());
+    EXPECT_TRUE(LogHas(engine::LogLevel::Info, "IronSourceProvider :: showRewardedVideo FAIL"));
+}
+
+TEST_F(IronSourceProviderTest, CappedPlacementsAreNeitherReadyNorShown) {
+    auto settings = Quick();
+    settings.cappedPlacements = {"Capped"};
+    IronSourceProvider& p = Started(settings, true);
+    Settle(0.3);
+    EXPECT_TRUE(p.IsInterstitialReady("Main"));
+    EXPECT_FALSE(p.IsInterstitialReady("Capped"));
+    EXPECT_TRUE(p.IsVideoAvailable("Main"));
+    EXPECT_FALSE(p.IsVideoAvailable("Capped"));
+    p.ShowAdWithLocation("Capped");
+    p.ShowVideo("Capped");
+    Settle(0.1);
+    EXPECT_FALSE(D().AdNetwork().IsShowing());
+    EXPECT_FALSE(p.IsAdShow());
+    EXPECT_TRUE(Calls("showInterstitial").empty());
+    EXPECT_TRUE(Calls("showRewardedVideo").empty());
+}
+
+TEST_F(IronSourceProviderTest, InterstitialShowsOnceUntilClosedThenLoadsTheNext) {
+    IronSourceProvider& p = Started(Quick(), true);
+    Settle(0.3);
+    Watch(p.InterstitialDisplayEvent, "display");
+    Watch(p.InterstitialClickedEvent, "click");
+    Watch(p.EndOfAdEvent, "end");
+    Watch(p.GetInterstitialRequestEvent, "request");
+    ASSERT_TRUE(p.IsInterstitialReady("Main"));
+    p.ShowAdWithLocation("Main");
+    EXPECT_TRUE(p.IsAdShow());
+    p.ShowAdWithLocation("Other");  // one is on screen: nothing
+    Settle(0.1);
+    EXPECT_EQ(Calls("showInterstitial"), std::vector<std::string>{R"({"placement":"Main"})"});
+    std::vector<std::string> placements;
+    Settle(3.1);
+    ASSERT_TRUE(Tap(std::string(AdNetworkSandbox::InterstitialPanelName) + "/" +
+                    AdNetworkSandbox::ClickAreaName));
+    ASSERT_TRUE(Tap(std::string(AdNetworkSandbox::InterstitialPanelName) + "/" +
+                    AdNetworkSandbox::CloseButtonName));
+    Settle(0.3);
+    EXPECT_FALSE(p.IsAdShow());
+    EXPECT_EQ(Take(), (std::vector<std::string>{"display", "click", "end", "request"}));
+    EXPECT_TRUE(p.IsInterstitialReady("Main")) << "the next one is loaded";
 }
 
 }  // namespace
