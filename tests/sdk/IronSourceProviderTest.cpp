@@ -306,4 +306,144 @@ TEST_F(IronSourceProviderTest, InterstitialShowsOnceUntilClosedThenLoadsTheNext)
     EXPECT_TRUE(p.IsInterstitialReady("Main")) << "the next one is loaded";
 }
 
+TEST_F(IronSourceProviderTest, BannerAskedForBeforeInitialisationLoadsOnceTheNetworkIsReady) {
+    auto settings = Quick();
+    settings.initLatencySeconds = 2.5;
+    IronSourceProvider& p = Make(settings);
+    Watch(p.BannerShowEvent, "show");
+    p.SetConsent(true);
+    p.Initialize(false);
+    p.ShowBanner();
+    Settle(2.0);
+    EXPECT_TRUE(Calls("loadBanner").empty()) << "no load before the network is initialised";
+    EXPECT_FALSE(p.IronSourceInitialized());
+    Settle(1.0);  // initialised at 2.5 s; the retry of every second loads
+    EXPECT_TRUE(p.IronSourceInitialized());
+    EXPECT_EQ(Calls("loadBanner").size(), 1u);
+    Settle(0.3);
+    EXPECT_TRUE(p.IsBannerVisible());
+    EXPECT_TRUE(D().AdNetwork().IsBannerOnScreen());
+    EXPECT_EQ(Take(), std::vector<std::string>{"show"});
+    p.ShowBanner();  // loaded: shown again at once, no new load
+    EXPECT_EQ(Take(), std::vector<std::string>{"show"});
+    EXPECT_EQ(Calls("loadBanner").size(), 1u);
+}
+
+TEST_F(IronSourceProviderTest, BannerLoadedWhileUnwantedIsHiddenAtOnce) {
+    IronSourceProvider& p = Started();
+    Watch(p.BannerShowEvent, "show");
+    Watch(p.BannerHideEvent, "hide");
+    p.ShowBanner();
+    p.HideBanner();  // before the load answers
+    Settle(0.3);
+    EXPECT_TRUE(p.IsBannerCached());
+    EXPECT_FALSE(p.IsBannerVisible());
+    EXPECT_FALSE(D().AdNetwork().IsBannerOnScreen());
+    EXPECT_EQ(Take(), std::vector<std::string>{"hide"});
+    EXPECT_TRUE(LogHas(engine::LogLevel::Info, "IronSourceProvider OnBannerHide"));
+}
+
+TEST_F(IronSourceProviderTest, BannerLoadFailuresRetryWhileWantedAndClicksAreReported) {
+    auto settings = Quick();
+    settings.bannerLoadFailures = 2;
+    IronSourceProvider& p = Started(settings);
+    Watch(p.BannerShowEvent, "show");
+    Watch(p.BannerIsNotShownEvent, "not shown");
+    Watch(p.ClickOnBannerEvent, "click");
+    p.ShowBanner();
+    Settle(0.6);
+    EXPECT_EQ(Calls("loadBanner").size(), 3u);
+    EXPECT_EQ(Calls("destroyBanner").size(), 2u);
+    EXPECT_EQ(Take(), (std::vector<std::string>{"not shown", "not shown", "show"}));
+    ASSERT_TRUE(Tap(std::string(AdNetworkSandbox::BannerName) + "/Strip/" +
+                    AdNetworkSandbox::BannerClickAreaName));
+    Settle(0.1);
+    EXPECT_EQ(Take(), std::vector<std::string>{"click"});
+    E().SetPaused(true);
+    E().SetPaused(false);
+    Settle(0.1);
+    EXPECT_EQ(Calls("onApplicationPause"),
+              (std::vector<std::string>{R"({"paused":true})", R"({"paused":false})"}));
+    EXPECT_TRUE(LogHas(engine::LogLevel::Info, "IronSourceProvider :: OnBannerAdScreenDismissed"));
+
+    // Unwanted: a failed load is not retried.
+    Restart();
+    settings.bannerLoadFailures = 1;
+    IronSourceProvider& again = Started(settings);
+    again.ShowBanner();
+    again.HideBanner();
+    Settle(0.5);
+    EXPECT_EQ(Calls("loadBanner").size(), 1u);
+}
+
+TEST_F(IronSourceProviderTest, ImpressionsReachTheTrackerAnalyticsAndAttribution) {
+    struct Case {
+        const char* name;
+        const char* disableSending;
+        bool tracked;
+    };
+    for (const Case c : {Case{"sending on", "", true}, Case{"sending off", "TRUE", false}}) {
+        SCOPED_TRACE(c.name);
+        Restart();
+        platform::Sandbox sandbox = D().Settings();
+        sandbox.device.region = "DE";
+        D().Configure(sandbox);
+        remote = {{"RAVELIN_DISABLE_SENDING_IMPRESSION_DATA_IS", c.disableSending}};
+        auto settings = Quick();
+        settings.interstitial.revenue = 0.04;
+        IronSourceProvider& p = Started(settings, true);
+        std::vector<ravelin::ImpressionData> tracked;
+        std::vector<ravelin::ImpressionData> revenue;
+        p.ImpressionDataReadyEvent.Add(
+            [&](const ravelin::ImpressionData& d) { tracked.push_back(d); });
+        p.AdRevenueEvent.Add([&](const ravelin::ImpressionData& d) { revenue.push_back(d); });
+        Settle(0.3);
+        p.ShowAdWithLocation("LevelEnd");
+        Settle(0.2);
+
+        ASSERT_EQ(revenue.size(), 1u);
+        EXPECT_EQ(revenue[0].revenue, 0.04);
+        EXPECT_EQ(revenue[0].adUnit, "interstitial");
+        EXPECT_EQ(revenue[0].placement, "LevelEnd");
+        EXPECT_EQ(revenue[0].adNetwork, "sandbox");
+        EXPECT_EQ(revenue[0].instanceName, "Sandbox");
+        EXPECT_EQ(revenue[0].country, "DE");
+        EXPECT_EQ(revenue[0].allData["precision"], "BID");
+        EXPECT_EQ(tracked.size(), c.tracked ? 1u : 0u);
+
+        std::vector<nlohmann::json> logged;
+        for (const auto& e : Recorded("firebase-analytics", "logEvent"))
+            if (e.arguments["name"] == "ad_impression") logged.push_back(e.arguments["parameters"]);
+        ASSERT_EQ(logged.size(), 1u);
+        EXPECT_EQ(logged[0]["ad_platform"], "ironSource");
+        EXPECT_EQ(logged[0]["ad_source"], "sandbox");
+        EXPECT_EQ(logged[0]["ad_format"], "interstitial");
+        EXPECT_EQ(logged[0]["ad_unit_name"], "LevelEnd");
+        EXPECT_EQ(logged[0]["currency"], "USD");
+        EXPECT_DOUBLE_EQ(logged[0]["value"].get<double>(), 0.04);
+    }
+}
+
+TEST_F(IronSourceProviderTest, InterstitialCallsBeforeInitialisationDoNothing) {
+    IronSourceProvider& p = Make();
+    Watch(p.GetInterstitialRequestEvent, "request");
+    EXPECT_FALSE(p.IsInterstitialReady("Main"));
+    p.StartCachingInterstitial();
+    p.ShowAdWithLocation("Main");
+    Settle(0.2);
+    EXPECT_TRUE(Take().empty());
+    EXPECT_TRUE(Calls("loadInterstitial").empty());
+    EXPECT_FALSE(p.IsAdShow());
+
+    // Manual caching: nothing loads until asked.
+    p.SetConsent(true);
+    p.Initialize(false);
+    Settle(0.3);
+    EXPECT_TRUE(Calls("loadInterstitial").empty());
+    p.StartCachingInterstitial();
+    p.StartCachingInterstitial();  // pending: not again
+    EXPECT_EQ(Take(), std::vector<std::string>{"request"});
+    EXPECT_TRUE(LogHas(engine::LogLevel::Info, "IronSourceProvider :: LoadInterstitial"));
+}
+
 }  // namespace
