@@ -446,4 +446,22 @@ TEST_F(IronSourceProviderTest, InterstitialCallsBeforeInitialisationDoNothing) {
     EXPECT_TRUE(LogHas(engine::LogLevel::Info, "IronSourceProvider :: LoadInterstitial"));
 }
 
+TEST_F(IronSourceProviderTest, CallsWarnWithoutAdvertisingIdentifierConsentButGoOn) {
+    for (const bool limited : {false, true}) {
+        SCOPED_TRACE(limited ? "limit ad tracking" : "tracking allowed");
+        Restart();
+        platform::Sandbox sandbox = D().Settings();
+        sandbox.device.limitAdTracking = limited;
+        D().Configure(sandbox);
+        IronSourceProvider& p = Started(Quick(), true);
+        Settle(0.3);
+        EXPECT_TRUE(p.IsInterstitialReady("Main")) << "the call goes on";
+        p.ShowBanner();
+        Settle(0.3);
+        EXPECT_TRUE(p.IsBannerVisible());
+        EXPECT_EQ(LogHas(engine::LogLevel::Warning, "Advertising identifier consent not granted!"),
+                  limited);
+    }
+}
+
 }  // namespace
