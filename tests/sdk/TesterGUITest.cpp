@@ -282,6 +282,10 @@ TEST_F(TesterGUITest, OneOverlayDisablingHidesAndTheSwitchStopsEverything) {
     TesterGUI& gui = Make();
     EXPECT_EQ(TesterGUI::Instance(), &gui);
     EXPECT_EQ(TesterGUI::Create(*E().FindObject("Ravelin"), {}), nullptr);
+    E().CreateObject("Second").AddComponent<TesterGUI>();  // made some other way: it goes
+    Frames(1);
+    EXPECT_EQ(E().FindObject("Second", true), nullptr);
+    EXPECT_EQ(TesterGUI::Instance(), &gui);
     gui.ShowTesterGUI();
     Frames(1);
     gui.SetEnabled(false);
