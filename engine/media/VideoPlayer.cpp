@@ -94,6 +94,9 @@ class VideoPlayer::Decoder {
 
     Decoder(std::string path, int outWidth, int outHeight, bool loop)
         : path_(std::move(path)), outWidth_(outWidth), outHeight_(outHeight), loop_(loop) {
+        // FFmpeg's own messages would go to standard error; the player reports its failures.
+        static std::once_flag quiet;
+        std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
         thread_ = std::thread([this] { Run(); });
     }
     ~Decoder() {
@@ -403,8 +406,6 @@ void VideoPlayer::OnUpdate() {
         started_ = true;
         passStart_ = now;
     }
-    bool newFrame = false;
-    Decoder::Item shown;
     for (;;) {
         if (!decoder_) return;
         const double elapsed = now - passStart_;
@@ -417,7 +418,7 @@ void VideoPlayer::OnUpdate() {
         const Decoder::Item* front = decoder_->Front();
         if (!front) break;
         if (front->kind == Decoder::Item::Error) {
-            Fail(front->error);
+            Fail(std::string(front->error));  // the item goes with the decoder
             return;
         }
         if (!prepared_) {
@@ -430,35 +431,49 @@ void VideoPlayer::OnUpdate() {
             if (due < front->index) break;  // the last frame stays until its time is up
             const std::int64_t frames = decoder_->Pop().index;
             passStart_ += static_cast<double>(frames) / frameRate_;
-            frame_ = -1;
             const auto playback = playback_;
             EndPass(frames);
-            if (playback != playback_ || !playing_ || !decoder_) return;
+            if (playback != playback_) {
+                // The handler started another file: its first frame shows in this frame too
+                // (once, so a handler that keeps restarting a file that fails cannot spin).
+                if (playing_ && !restarting_) {
+                    restarting_ = true;
+                    OnUpdate();
+                    restarting_ = false;
+                }
+                return;
+            }
+            if (!playing_ || !decoder_) return;
             if (!isLooping) {
-                // Stopped on the last frame; the texture keeps it.
+                // Stopped on the last frame; the texture and Frame() keep it.
                 decoder_.reset();
                 playing_ = false;
                 return;
             }
+            frame_ = -1;
             decoder_->SetLooping(true);
             continue;
         }
         if (front->index > due) break;
-        shown = decoder_->Pop();
-        frame_ = shown.index;
-        newFrame = true;
-        if (!prepared_) break;  // the first frame of a playback is shown at once
+        // Frames passed over are written too (a swap of buffers): the last one before an end
+        // is on screen however slow the engine's frames are.
+        auto item = decoder_->Pop();
+        Show(item.pixels, item.index);
+        if (!prepared_) {
+            prepared_ = true;
+            prepareCompleted.Raise(*this);
+            break;  // the first frame of a playback is shown at once
+        }
     }
-    if (!newFrame) return;
+}
+
+void VideoPlayer::Show(std::vector<std::uint8_t>& pixels, std::int64_t index) {
     const auto info = decoder_->GetInfo();
     target_->width = info.outWidth;
     target_->height = info.outHeight;
-    target_->pixels.swap(shown.pixels);
+    target_->pixels.swap(pixels);
     ++target_->version;
-    if (!prepared_) {
-        prepared_ = true;
-        prepareCompleted.Raise(*this);
-    }
+    frame_ = index;
 }
 
 }  // namespace engine

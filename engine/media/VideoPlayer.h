@@ -57,7 +57,7 @@ class VideoPlayer : public Component {
     [[nodiscard]] bool IsPaused() const noexcept { return paused_; }
     // The file is open and its first frame is on screen.
     [[nodiscard]] bool IsPrepared() const noexcept { return prepared_; }
-    // Index in its pass of the frame on screen; -1 before the first.
+    // Index in its pass of the frame on screen; -1 before the first (and after a stop).
     [[nodiscard]] std::int64_t Frame() const noexcept { return frame_; }
     // Frames of one pass: 0 until the first pass has ended.
     [[nodiscard]] std::int64_t FrameCount() const noexcept { return frameCount_; }
@@ -85,6 +85,8 @@ class VideoPlayer : public Component {
 
   private:
     class Decoder;
+    // Puts a decoded frame into the target texture.
+    void Show(std::vector<std::uint8_t>& pixels, std::int64_t index);
     void Fail(const std::string& reason);
     void EndPass(std::int64_t frames);
 
@@ -96,8 +98,9 @@ class VideoPlayer : public Component {
     bool playing_ = false;
     bool paused_ = false;
     bool prepared_ = false;
-    bool started_ = false;    // the first update of this playback has run
-    double passStart_ = 0.0;  // unscaled time at which the current pass began
+    bool started_ = false;
+    bool restarting_ = false;  // the first update of this playback has run
+    double passStart_ = 0.0;   // unscaled time at which the current pass began
     double pausedAt_ = 0.0;
     std::int64_t frame_ = -1;
     std::int64_t frameCount_ = 0;
