@@ -1,5 +1,6 @@
 #include "engine/media/VideoPlayer.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -90,6 +91,7 @@ class VideoPlayer::Decoder {
         int outWidth = 0;
         int outHeight = 0;
         double frameRate = 0.0;
+        double length = 0.0;  // seconds, as the file states; 0 when it does not
     };
 
     Decoder(std::string path, int outWidth, int outHeight, bool loop)
@@ -210,6 +212,10 @@ class VideoPlayer::Decoder {
         info_.outWidth = outWidth_ > 0 ? outWidth_ : codec_->width;
         info_.outHeight = outHeight_ > 0 ? outHeight_ : codec_->height;
         info_.frameRate = fps;
+        if (stream->duration > 0 && stream->time_base.den > 0)
+            info_.length = static_cast<double>(stream->duration) * av_q2d(stream->time_base);
+        else if (format_->duration > 0)
+            info_.length = static_cast<double>(format_->duration) / AV_TIME_BASE;
         return true;
     }
 
@@ -321,6 +327,7 @@ void VideoPlayer::SetUrl(std::string url) {
     url_ = std::move(url);
     frameCount_ = 0;
     frameRate_ = 0.0;
+    statedLength_ = 0.0;
     if (wasPlaying) Play();
 }
 
@@ -364,6 +371,17 @@ void VideoPlayer::Stop() {
     started_ = false;
     frame_ = -1;
     passes_ = 0;
+}
+
+double VideoPlayer::Length() const noexcept {
+    if (frameCount_ > 0 && frameRate_ > 0) return static_cast<double>(frameCount_) / frameRate_;
+    return statedLength_;
+}
+
+double VideoPlayer::Time() const {
+    if (!started_) return 0.0;
+    const double now = paused_ ? pausedAt_ : GetEngine().GetTime().UnscaledTime();
+    return std::max(0.0, now - passStart_);
 }
 
 void VideoPlayer::OnStart() {
@@ -424,6 +442,7 @@ void VideoPlayer::OnUpdate() {
         if (!prepared_) {
             const auto info = decoder_->GetInfo();
             frameRate_ = info.frameRate;
+            statedLength_ = info.length;
             width_ = info.width;
             height_ = info.height;
         }

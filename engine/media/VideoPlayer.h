@@ -63,6 +63,11 @@ class VideoPlayer : public Component {
     [[nodiscard]] std::int64_t FrameCount() const noexcept { return frameCount_; }
     // Frames a second of the file (0 until prepared).
     [[nodiscard]] double FrameRate() const noexcept { return frameRate_; }
+    // Seconds of one pass: counted once a pass has ended, as the file states before (0 when it
+    // does not).
+    [[nodiscard]] double Length() const noexcept;
+    // Seconds into the current pass.
+    [[nodiscard]] double Time() const;
     [[nodiscard]] int Width() const noexcept { return width_; }
     [[nodiscard]] int Height() const noexcept { return height_; }
     // Passes ended so far.
@@ -105,6 +110,7 @@ class VideoPlayer : public Component {
     std::int64_t frame_ = -1;
     std::int64_t frameCount_ = 0;
     double frameRate_ = 0.0;
+    double statedLength_ = 0.0;
     int width_ = 0;
     int height_ = 0;
     int passes_ = 0;
