@@ -80,8 +80,8 @@ bool LocalPath(const std::string& url, std::string& path, std::string& error) {
 class VideoPlayer::Decoder {
   public:
     struct Item {
-        enum Kind { Frame, End, Error } kind = Frame;
-        std::int64_t index = 0;  // Frame: index in its pass; End: frames of the pass
+        enum Kind { Picture, End, Error } kind = Picture;
+        std::int64_t index = 0;  // Picture: index in its pass; End: frames of the pass
         std::vector<std::uint8_t> pixels;
         std::string error;
     };
@@ -238,7 +238,7 @@ class VideoPlayer::Decoder {
                 const int rc = avcodec_receive_frame(codec_, frame);
                 if (rc == AVERROR(EAGAIN)) return 0;
                 if (rc < 0) return 1;
-                Item item{Item::Frame, frames, {}, {}};
+                Item item{Item::Picture, frames, {}, {}};
                 const bool converted = Convert(*frame, item.pixels);
                 av_frame_unref(frame);
                 if (!converted) continue;
