@@ -33,6 +33,8 @@ constexpr std::size_t FramesAhead = 4;
 constexpr auto FrameWait = std::chrono::seconds(5);
 // Tolerance of the frame-due test, so that N / fps computed in floating point shows frame N.
 constexpr double DueEpsilon = 1e-6;
+// Largest picture decoded or written, a side.
+constexpr int MaxSide = 8192;
 
 std::string AvError(int code) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -197,8 +199,8 @@ class VideoPlayer::Decoder {
             error = "cannot open the decoder: " + AvError(rc);
             return false;
         }
-        if (codec_->width <= 0 || codec_->height <= 0 || codec_->width > 8192 ||
-            codec_->height > 8192) {
+        if (codec_->width <= 0 || codec_->height <= 0 || codec_->width > MaxSide ||
+            codec_->height > MaxSide) {
             error = "unsupported picture size";
             return false;
         }
@@ -352,6 +354,10 @@ void VideoPlayer::Play() {
     playing_ = true;
     // A failure is reported at the next update, never inside the call.
     if (!LocalPath(url_, path, pendingError_)) return;
+    if (target_->width > MaxSide || target_->height > MaxSide) {
+        pendingError_ = "the target texture is larger than " + std::to_string(MaxSide) + " a side";
+        return;
+    }
     decoder_ = std::make_unique<Decoder>(path, target_->width, target_->height, isLooping);
 }
 
@@ -385,7 +391,13 @@ double VideoPlayer::Time() const {
 }
 
 void VideoPlayer::OnStart() {
+    awake_ = true;
     if (playOnAwake && !url_.empty() && !playing_) Play();
+}
+
+void VideoPlayer::OnEnable() {
+    // Enabled again (its object shown again): it starts over, as on its first frame.
+    if (awake_ && playOnAwake && !url_.empty() && !playing_) Play();
 }
 
 void VideoPlayer::OnDisable() {

@@ -292,6 +292,9 @@ void WebViewAds::Send(WebViewAdKind kind, std::string adId, std::string eventId,
 }
 
 void WebViewAds::ApplyPending() {
+    // Panels someone else destroyed (a test, a clean-up of every object) are gone for us too.
+    if (banner_ && !banner_->root.Exists()) banner_.reset();
+    if (fullScreen_ && !fullScreen_->root.Exists()) fullScreen_.reset();
     std::vector<Call> calls;
     {
         std::lock_guard lock(mutex_);
