@@ -176,7 +176,14 @@ std::optional<WebViewAds::Creative> WebViewAds::ResolveCreative(const std::strin
             return std::nullopt;
         }
         std::ifstream in(*pagePath, std::ios::binary);
-        const std::string page{std::istreambuf_iterator<char>(in), {}};
+        std::string page{std::istreambuf_iterator<char>(in), {}};
+        // Comments name nothing: blanked out (offsets kept).
+        for (auto at = page.find("<!--"); at != std::string::npos; at = page.find("<!--", at)) {
+            const auto end = page.find("-->", at + 4);
+            const auto stop = end == std::string::npos ? page.size() : end + 3;
+            std::fill(page.begin() + static_cast<std::ptrdiff_t>(at),
+                      page.begin() + static_cast<std::ptrdiff_t>(stop), ' ');
+        }
         const std::string lower = Lower(page);
         auto img = FindTag(page, lower, "img");
         auto vid = FindTag(page, lower, "video");
@@ -378,7 +385,8 @@ bool WebViewAds::BuildCreative(Showing& showing, engine::GameObject& area, glm::
     rect.sizeDelta = box;
     auto& player = rect.Owner().AddComponent<engine::VideoPlayer>();
     player.audioOutputMode = engine::VideoAudioOutputMode::None;
-    player.isLooping = showing.kind == WebViewAdKind::Interstitial;
+    // Only a rewarded video plays once: it must be watched to its end.
+    player.isLooping = showing.kind != WebViewAdKind::Rewarded;
     player.SetTargetTexture(texture);
     player.SetUrl(creative->path);
     const WebViewAdKind kind = showing.kind;

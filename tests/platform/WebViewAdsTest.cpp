@@ -236,7 +236,7 @@ TEST_F(WebViewAdsTest, RewardedGrantsTheRewardOnlyWhenWatchedToTheEnd) {
     EXPECT_EQ(closes[1].arguments["rewarded"], true);
 }
 
-TEST_F(WebViewAdsTest, AVideoCreativePlaysInThePanelAndLoopsInAnInterstitial) {
+TEST_F(WebViewAdsTest, AVideoCreativeLoopsInItsPanelAndABannerVideoStopsWhileHidden) {
     const std::string clip = Clip("loop.mp4", 4);
     Listen(WebViewInterstitialClass);
     JavaClass(WebViewInterstitialClass)
@@ -259,6 +259,23 @@ TEST_F(WebViewAdsTest, AVideoCreativePlaysInThePanelAndLoopsInAnInterstitial) {
     EXPECT_TRUE(player->IsPlaying());
     EXPECT_GE(player->Passes(), 2);
     EXPECT_TRUE(Ads().IsShowing());
+
+    // A video banner stops while hidden and starts over when shown again.
+    Listen(WebViewBannerClass);
+    JavaClass(WebViewBannerClass).CallStatic("ShowBanner", "vb", videoPage, Content(clip));
+    EXPECT_EQ(Events(), (std::vector<Event>{{"vb", "shown", "true"}}));
+    auto* bannerPlayer =
+        E().FindObject(WebViewAds::BannerName)
+            ->Find(std::string(WebViewAds::BannerClickAreaName) + "/" + WebViewAds::CreativeName)
+            ->GetComponent<engine::VideoPlayer>();
+    ASSERT_NE(bannerPlayer, nullptr);
+    EXPECT_TRUE(bannerPlayer->isLooping);
+    JavaClass(WebViewBannerClass).CallStatic("HideBanner");
+    EXPECT_EQ(Events(), (std::vector<Event>{{"vb", "hidden", ""}}));
+    EXPECT_FALSE(bannerPlayer->IsPlaying());
+    JavaClass(WebViewBannerClass).CallStatic("ShowBanner", "vb", videoPage, Content(clip));
+    EXPECT_EQ(Events(), (std::vector<Event>{{"vb", "shown", "true"}}));
+    EXPECT_TRUE(bannerPlayer->IsPlaying());
 }
 
 TEST_F(WebViewAdsTest, CreativesThatCannotBeShownAnswerShownFalseAndLeaveNothingOnScreen) {
@@ -322,6 +339,9 @@ TEST_F(WebViewAdsTest, TheHostPageNamesTheCreativeWithThePlaceholderPutIn) {
         {"a file: address", imagePage, Content("file://" + png), png, false},
         {"relative to the page", Write("pages/rel.html", "<img src='$asset_path_0$'>"),
          Content("local.png"), (DataDir() / "pages" / "local.png").string(), false},
+        {"commented-out element skipped",
+         Write("c.html", "<!-- <img src=\"old.png\"> --><video src=\"$asset_path_0$\">"),
+         Content(png), png, true},
         {"fixed source in the page", Write("fixed.html", "<img data-src=x src=\"banner.png\">"),
          "{}", (DataDir() / "banner.png").string(), false},
         {"no host page: a picture", "", Content(png), png, false},
