@@ -389,11 +389,13 @@ bool WebViewAds::BuildCreative(Showing& showing, engine::GameObject& area, glm::
     player.isLooping = showing.kind != WebViewAdKind::Rewarded;
     player.SetTargetTexture(texture);
     player.SetUrl(creative->path);
+    // The player's handlers act on their own showing only, while it is on screen: a later one
+    // may carry the same id.
     const WebViewAdKind kind = showing.kind;
-    const std::string id = showing.id;
-    auto current = [this, kind, id]() -> Showing* {
+    const std::uint64_t serial = showing.serial;
+    auto current = [this, kind, serial]() -> Showing* {
         Showing* s = kind == WebViewAdKind::Banner ? banner_.get() : fullScreen_.get();
-        return s && s->id == id ? s : nullptr;
+        return s && s->serial == serial ? s : nullptr;
     };
     player.prepareCompleted.Add([this, current, box](engine::VideoPlayer& p) {
         Showing* s = current();
@@ -433,6 +435,7 @@ void WebViewAds::ShowBannerNow(const Call& call) {
     engine::GameObject& root = canvas.Owner();
     root.KeepAcrossLoads();
     banner_ = std::make_unique<Showing>();
+    banner_->serial = ++serials_;
     banner_->kind = WebViewAdKind::Banner;
     banner_->id = call.id;
     banner_->root = &root;
@@ -472,6 +475,7 @@ void WebViewAds::ShowFullScreenNow(const Call& call) {
     engine::GameObject& root = canvas.Owner();
     root.KeepAcrossLoads();
     fullScreen_ = std::make_unique<Showing>();
+    fullScreen_->serial = ++serials_;
     fullScreen_->kind = call.kind;
     fullScreen_->id = call.id;
     fullScreen_->root = &root;

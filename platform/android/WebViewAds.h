@@ -8,6 +8,7 @@
 // and HouseAdClickArea. A rewarded ad grants its reward only when watched to the end. Events go
 // back to the class's WebViewAdEventListener ("shown" "true"/"false", "click", "hidden",
 // "override", "unloaded") from the platform thread; every call is recorded.
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -96,6 +97,7 @@ class WebViewAds {
         std::string content;
     };
     struct Showing {
+        std::uint64_t serial = 0;  // one per panel built
         WebViewAdKind kind = WebViewAdKind::Banner;
         std::string id;
         engine::Handle<engine::GameObject> root;
@@ -128,6 +130,7 @@ class WebViewAds {
     // Main thread only.
     std::unique_ptr<Showing> banner_;
     std::unique_ptr<Showing> fullScreen_;
+    std::uint64_t serials_ = 0;
 };
 
 }  // namespace platform
