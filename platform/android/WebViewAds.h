@@ -72,7 +72,8 @@ class WebViewAds {
     void Click(WebViewAdKind kind);
     [[nodiscard]] bool IsBannerOnScreen() const;
     [[nodiscard]] bool IsShowing() const;  // an interstitial or rewarded ad
-    // The identifier of the ad on screen (banner, or full-screen), empty when none.
+    // The id of the banner loaded (shown or hidden), and of the full-screen ad on screen; empty
+    // when none.
     [[nodiscard]] std::string BannerId() const;
     [[nodiscard]] std::string ShowingId() const;
     // Seconds left before a rewarded ad on screen grants its reward (0 once earned or when none).
