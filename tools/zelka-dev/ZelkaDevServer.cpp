@@ -180,8 +180,9 @@ int ZelkaDevServer::Start(ZelkaDevOptions options) {
     if (!server_->is_valid())
         throw std::runtime_error("zelka-dev: cannot set up the server (certificate or key)");
     server_->set_tcp_nodelay(true);
-    // An idle kept-alive connection holds a worker until this time-out, also when stopping.
-    server_->set_keep_alive_timeout(1);
+    // One request a connection: an idle kept-alive connection would hold a worker (and a stop)
+    // for the keep-alive time-out.
+    server_->set_keep_alive_max_count(1);
     Route();
     // Loopback only.
     if (options_.port == 0) {
@@ -280,12 +281,14 @@ void ZelkaDevServer::Route() {
     const auto handle = [this](const httplib::Request& request, httplib::Response& response) {
         Handle(request, response);
     };
-    server_->Get(".*", handle);
-    server_->Post(".*", handle);
-    server_->Put(".*", handle);
-    server_->Patch(".*", handle);
-    server_->Delete(".*", handle);
-    server_->Options(".*", handle);
+    // Any path, also one whose decoded form holds line breaks.
+    const std::string any = R"([\s\S]*)";
+    server_->Get(any, handle);
+    server_->Post(any, handle);
+    server_->Put(any, handle);
+    server_->Patch(any, handle);
+    server_->Delete(any, handle);
+    server_->Options(any, handle);
 }
 
 void ZelkaDevServer::Handle(const httplib::Request& request, httplib::Response& response) {

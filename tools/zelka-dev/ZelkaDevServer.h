@@ -46,35 +46,36 @@ struct PathRule {
     long value = 0;
 };
 
+// Every member has a default, so designated initializers may name any few of them.
 struct ZelkaDevOptions {
     // 0: any free port.
     int port = 0;
     // Both set: HTTPS with this certificate and key (PEM), e.g. those of
     // `scripts/test-servers.sh certs DIR` (server.pem, server.key).
-    std::filesystem::path certificate;
-    std::filesystem::path key;
+    std::filesystem::path certificate{};
+    std::filesystem::path key{};
     // The promoted apps; empty: the catalogue shipped beside the server (DefaultCatalogue()).
-    std::filesystem::path catalogue;
+    std::filesystem::path catalogue{};
     // The directory of creatives made by make-creatives.sh; empty: creatives answer 404.
-    std::filesystem::path creatives;
+    std::filesystem::path creatives{};
     // Every request as a JSON line, appended; empty: kept in memory only.
-    std::filesystem::path recordFile;
+    std::filesystem::path recordFile{};
 
     // Answer this status (value) instead.
-    std::vector<PathRule> statuses;
+    std::vector<PathRule> statuses{};
     // Wait this many milliseconds (value) before answering.
-    std::vector<PathRule> latencies;
+    std::vector<PathRule> latencies{};
     // The first N (value) matching requests answer 503.
-    std::vector<PathRule> failFirst;
+    std::vector<PathRule> failFirst{};
     // Paths whose connection is cut after the response head: the client gets no response.
-    std::vector<std::string> resets;
+    std::vector<std::string> resets{};
     // Paths answered 200 with a body that is not valid JSON.
-    std::vector<std::string> malformed;
+    std::vector<std::string> malformed{};
     // Ad units ("banner", "video", "interstitial", "rewarded"; "*" for all) answered with an empty
     // queue.
-    std::vector<std::string> emptyQueues;
+    std::vector<std::string> emptyQueues{};
     // The "app" of queue answers; empty: the app id that was asked for.
-    std::string answerApp;
+    std::string answerApp{};
     // Impression data is answered {"status":"error", ...} instead of {"status":"ok"}.
     bool rejectImpressionData = false;
 
