@@ -22,6 +22,7 @@
 #include "framework/threading/ThreadUtility.h"
 #include "framework/web/DownloadWebClient.h"
 #include "framework/web/HttpClient.h"
+#include "platform/sandbox/Sandbox.h"
 #include "tests/support/EngineFixture.h"
 #include "tests/support/TaskPump.h"
 #include "tests/support/servers/ServerScript.h"
@@ -499,10 +500,22 @@ TEST_F(ZelkaDevTest, ExecutableServesUntilSigtermAndWritesItsRecord) {
     testing_support::TempDir dir;
     const fs::path portFile = dir.Path() / "port";
     const fs::path record = dir.Path() / "record.jsonl";
-    const pid_t pid = Spawn({ZELKA_DEV_BINARY, "--port-file", portFile.string(), "--record",
-                             record.string(), "--status", "api/event=503", "--idle-timeout", "60"});
+    const fs::path game = dir.Path() / "game.json";
+    const fs::path sandbox = dir.Path() / "sandbox.json";
+    std::ofstream(game) << R"({"device": {"language": "de"}, "servers": {"other": "kept"}})";
+    const pid_t pid =
+        Spawn({ZELKA_DEV_BINARY, "--port-file", portFile.string(), "--record", record.string(),
+               "--status", "api/event=503", "--idle-timeout", "60", "--sandbox-out",
+               sandbox.string(), "--sandbox-base", game.string(), "--sandbox-ca", game.string()});
     ASSERT_TRUE(WaitForFile(portFile));
     const std::string base = "http://127.0.0.1:" + std::to_string(std::stoi(ReadFile(portFile)));
+    // The game reads the sandbox written for it: the base kept, the servers section pointing here.
+    const platform::Sandbox settings = platform::ParseSandbox(ReadFile(sandbox));
+    EXPECT_EQ(settings.device.language, "de");
+    EXPECT_EQ(settings.CrossPromoUrl(), base);
+    EXPECT_EQ(settings.ImpressionEndpointUrl(), base);
+    EXPECT_EQ(settings.CaBundle(), game.string());
+    EXPECT_EQ(settings.servers["other"], "kept");
     EXPECT_EQ(AwaitTask(client_.PostAsync(base + "/api/event", "{}", "application/json")).status,
               503);
     ASSERT_EQ(kill(pid, SIGTERM), 0);

@@ -6,12 +6,39 @@
 #include <ctime>
 #include <fstream>
 #include <iostream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "tools/zelka-dev/ZelkaDevServer.h"
 
 namespace {
+
+// Writes `text` to `file` through a temporary name, so a reader never sees half of it.
+void WriteWhole(const std::string& file, const std::string& text) {
+    const std::string temporary = file + ".part";
+    std::ofstream(temporary) << text;
+    if (std::rename(temporary.c_str(), file.c_str()) != 0)
+        throw std::runtime_error("cannot write " + file);
+}
+
+// The game's sandbox file with its servers section pointing at this server: `base` (another
+// sandbox file, kept otherwise) or an empty one.
+std::string SandboxFor(const std::string& base, const std::string& url, const std::string& caFile) {
+    nlohmann::json sandbox = nlohmann::json::object();
+    if (!base.empty()) {
+        std::ifstream in(base);
+        sandbox = nlohmann::json::parse(in, nullptr, false);
+        if (sandbox.is_discarded() || !sandbox.is_object())
+            throw std::runtime_error(base + ": not a JSON object");
+    }
+    nlohmann::json& servers = sandbox["servers"];
+    if (!servers.is_object()) servers = nlohmann::json::object();
+    servers["crossPromo"] = url;
+    servers["impressionEndpoint"] = url;
+    if (!caFile.empty()) servers["caBundle"] = caFile;
+    return sandbox.dump(2) + "\n";
+}
 
 std::vector<zelka_dev::PathRule> Rules(const std::vector<std::string>& texts) {
     std::vector<zelka_dev::PathRule> rules;
@@ -25,13 +52,20 @@ int main(int argc, char** argv) {
     CLI::App app{"zelka-dev: the development cross-promotion server, on 127.0.0.1."};
     zelka_dev::ZelkaDevOptions options;
     std::string catalogue = zelka_dev::ZelkaDevServer::DefaultCatalogue().string();
-    std::string creatives, record, certificate, key, portFile;
+    std::string creatives, record, certificate, key, portFile, sandboxOut, sandboxBase, sandboxCa;
     std::vector<std::string> statuses, latencies, failFirst;
     bool emptyQueues = false, listCreatives = false;
     double idleSeconds = 1800;
     app.add_option("--port", options.port, "Port on 127.0.0.1 (0: any free one)")
         ->check(CLI::Range(0, 65535));
     app.add_option("--port-file", portFile, "Write the port to this file once listening");
+    app.add_option("--sandbox-out", sandboxOut,
+                   "Once listening, write a sandbox file for zoofold whose servers section points "
+                   "here");
+    app.add_option("--sandbox-base", sandboxBase, "... made from this sandbox file")
+        ->check(CLI::ExistingFile);
+    app.add_option("--sandbox-ca", sandboxCa, "... trusting this CA file (PEM)")
+        ->check(CLI::ExistingFile);
     app.add_option("--tls-cert", certificate, "Serve HTTPS with this certificate (PEM)")
         ->check(CLI::ExistingFile);
     app.add_option("--tls-key", key, "... and this key (PEM)")->check(CLI::ExistingFile);
@@ -100,10 +134,15 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::cout << "zelka-dev: listening on " << server.Url("/") << std::endl;
-    if (!portFile.empty()) {
-        const std::string temporary = portFile + ".part";
-        std::ofstream(temporary) << server.Port() << '\n';
-        std::rename(temporary.c_str(), portFile.c_str());
+    try {
+        if (!sandboxOut.empty())
+            WriteWhole(sandboxOut, SandboxFor(sandboxBase, server.Url(""), sandboxCa));
+        // Last: whoever waits for the port file finds the sandbox written.
+        if (!portFile.empty()) WriteWhole(portFile, std::to_string(server.Port()) + "\n");
+    } catch (const std::exception& e) {
+        std::cerr << "zelka-dev: " << e.what() << "\n";
+        server.Stop();
+        return 1;
     }
     const timespec slice{0, 200 * 1000 * 1000};
     while (server.Running()) {
