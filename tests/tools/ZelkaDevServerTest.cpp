@@ -524,7 +524,7 @@ TEST_F(ZelkaDevTest, ExecutableServesUntilSigtermAndWritesItsRecord) {
 }
 
 TEST(ZelkaDevExecutableTest, BadFlagsExitWithStatus2) {
-    for (const char* flag : {"--latency=api/queue=x", "--no-such-flag"}) {
+    for (const char* flag : {"--latency=api/queue=x", "--no-such-flag", "--empty-queue=poster"}) {
         const pid_t pid = Spawn({ZELKA_DEV_BINARY, flag});
         EXPECT_NE(ExitStatus(pid), 0) << flag;
     }
