@@ -252,9 +252,14 @@ TEST_F(EndToEndMergeTest, AHybridInSlotAOffersNoMergeButton) {
     Find("Ligle")->Unlock();
     ASSERT_TRUE(E().LoadScreen("Main"));
     Frames(3);
-    Play(
-        "tap Animal:Ligle\nframes 2\nexpect-active NoMerge\ntap PartnerList/Animal:Lion\n"
-        "frames 2\n");
+    Play("tap Animal:Ligle\nframes 2\nexpect-active NoMerge\n");
+    EXPECT_FALSE(E().FindObject("NoBSelected", true)->ActiveInHierarchy())
+        << "no partner is asked for";
+    // The partner list takes no tap while the hybrid is in slot A.
+    const auto tap =
+        engine::ScriptRunner::FromText("tap PartnerList/Animal:Lion\n", "play").Run(E());
+    EXPECT_NE(tap.status, 0);
+    EXPECT_NE(tap.message.find("not interactable"), std::string::npos) << tap.message;
     EXPECT_FALSE(E().FindObject("MergeButton", true)->ActiveInHierarchy());
     auto* label = E().FindObject("NoMerge", true)->GetComponent<engine::Text>();
     const glm::vec2 size = label->Owner().GetComponent<engine::RectTransform>()->LocalSize();
@@ -269,6 +274,22 @@ TEST_F(EndToEndMergeTest, AHybridInSlotAOffersNoMergeButton) {
     Play("tap PartnerList/Animal:Frog\nframes 2\n");
     ASSERT_NE(zoofold::AnimalDatabase::Merge(Find("Lion"), Find("Frog"), false, false), nullptr);
     EXPECT_EQ(preview->currentAnimal, nullptr);
+}
+
+TEST_F(EndToEndMergeTest, TheBackKeyLeavesTheMergeScreenAsContinueDoes) {
+    // Mid-sequence and at the reveal: back on "Main", the hybrid shown, the merge kept.
+    for (const char* when : {"frames 30\n", "wait 10\nexpect-active ContinueButton\n"}) {
+        SCOPED_TRACE(when);
+        ASSERT_TRUE(E().LoadScreen("Main"));
+        Frames(3);
+        Play(
+            "tap Animal:Lion\nframes 2\ntap PartnerList/Animal:Eagle\nframes 2\n"
+            "tap MergeButton\nframes 2\n" +
+            std::string(when) + "key Escape\nframes 3\n");
+        EXPECT_EQ(E().ActiveScreen(), "Main");
+        EXPECT_TRUE(Find("Ligle")->Unlocked());
+        Play("expect-text AnimalName Ligle\n");
+    }
 }
 
 TEST_F(EndToEndMergeTest, TheBackKeyClosesTheTopmostPanelOrMenu) {
