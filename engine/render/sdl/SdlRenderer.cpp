@@ -236,6 +236,13 @@ void SdlRenderer::RasterizeCameras(const DrawList& list, bool targets,
                                                 static_cast<std::size_t>(r->height);
     const int bands =
         workers_.Count() == 1 || pixels < options_.spreadPixels ? 1 : workers_.Count() * 2;
+    // Meshes are transformed, lit and clipped once per camera here; the bands only fill.
+    prepared_.resize(rasters.size());
+    for (std::size_t i = 0; i < rasters.size(); ++i)
+        if (rasters[i])
+            rasterizers_.front().PrepareCamera(list, static_cast<int>(i), rasters[i]->width,
+                                               rasters[i]->height, meshResolver, textureResolver,
+                                               prepared_[i]);
     workers_.Run(bands, [&](int band, int worker) {
         MeshRasterizer& rasterizer = rasterizers_[static_cast<std::size_t>(worker)];
         for (std::size_t i = 0; i < rasters.size(); ++i) {
@@ -247,8 +254,7 @@ void SdlRenderer::RasterizeCameras(const DrawList& list, bool targets,
             area.y = y0;
             area.height = y1 - y0;
             if (area.height <= 0 || area.width <= 0) continue;
-            rasterizer.DrawCamera(list, static_cast<int>(i), *raster, meshResolver, textureResolver,
-                                  &area);
+            rasterizer.DrawPrepared(prepared_[i], *raster, &area);
         }
     });
 }

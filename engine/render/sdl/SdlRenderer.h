@@ -148,7 +148,8 @@ class SdlRenderer final : public IRenderer {
     std::shared_ptr<TtfFonts> fonts_;
     std::shared_ptr<TtfFontMetrics> metrics_;
     BandWorkers workers_;
-    std::vector<MeshRasterizer> rasterizers_;  // one per band
+    std::vector<MeshRasterizer> rasterizers_;         // one per band
+    std::vector<MeshRasterizer::Prepared> prepared_;  // per camera of the frame
     RasterStats stats_;
     std::vector<const Mesh*> resolvedMeshes_;  // per mesh item of the frame
     std::vector<const Texture*> resolvedTextures_;
