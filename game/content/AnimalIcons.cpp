@@ -18,6 +18,7 @@
 
 #include "engine/render/MeshLibrary.h"
 #include "engine/render/MeshRasterizer.h"
+#include "engine/render/TextureRequests.h"
 #include "engine/scene/MeshRenderer.h"
 #include "game/catalogue/AnimalDatabase.h"
 #include "game/content/AnimalModels.h"
@@ -366,23 +367,54 @@ std::filesystem::path IconCacheDirectory(engine::Engine& engine) {
     return engine.App().PersistentDataPath() / IconCacheFolder;
 }
 
-std::shared_ptr<const engine::Texture> BuildAnimalIconLater(engine::Engine& engine,
-                                                            std::string_view icon) {
-    const Animal* animal = FindByIcon(icon);
-    if (!animal) return nullptr;
+namespace {
+
+// A transparent icon of the full size, handed out before its pixels exist.
+std::shared_ptr<engine::Texture> Placeholder(const Animal& animal) {
+    auto texture = std::make_shared<engine::Texture>();
+    texture->name = "Icons/" + animal.Icon;
+    texture->width = texture->height = IconSize;
+    texture->pixels.assign(static_cast<std::size_t>(IconSize) * IconSize * 4, 0);
+    return texture;
+}
+
+// Queues the drawing (or the cache read) that fills `texture` with `animal`'s icon.
+void SubmitIcon(engine::Engine& engine, const Animal& animal,
+                std::shared_ptr<engine::Texture> texture) {
     auto job = std::make_unique<IconQueue::Job>();
-    job->scene = PrepareIcon(engine, *animal, IconSize);
+    job->scene = PrepareIcon(engine, animal, IconSize);
     const std::filesystem::path dir = IconCacheDirectory(engine);
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     IconQueue& queue = IconQueue::Of(engine);
     job->file = dir / queue.HashName(job->scene);
-    job->texture =
-        std::make_shared<engine::Texture>(engine::Texture::Solid(IconSize, IconSize, 0, 0, 0, 0));
-    job->texture->name = job->scene.name;
-    std::shared_ptr<const engine::Texture> handed = job->texture;
+    job->texture = std::move(texture);
     queue.Submit(std::move(job));
-    return handed;
+}
+
+}  // namespace
+
+std::shared_ptr<const engine::Texture> BuildAnimalIconLater(engine::Engine& engine,
+                                                            std::string_view icon) {
+    const Animal* animal = FindByIcon(icon);
+    if (!animal) return nullptr;
+    auto texture = Placeholder(*animal);
+    SubmitIcon(engine, *animal, texture);
+    return texture;
+}
+
+std::shared_ptr<const engine::Texture> BuildAnimalIconWhenShown(engine::Engine& engine,
+                                                                std::string_view icon) {
+    const Animal* animal = FindByIcon(icon);
+    if (!animal) return nullptr;
+    auto texture = Placeholder(*animal);
+    // The record is looked up again when the work starts: the catalogue may have been replaced.
+    engine::TextureRequests::Of(engine).WhenShown(
+        texture, [&engine, id = std::string(icon), weak = std::weak_ptr<engine::Texture>(texture)] {
+            const Animal* shown = FindByIcon(id);
+            if (auto t = weak.lock(); t && shown) SubmitIcon(engine, *shown, std::move(t));
+        });
+    return texture;
 }
 
 int PendingAnimalIcons(engine::Engine& engine) {
