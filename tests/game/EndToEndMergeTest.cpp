@@ -3,10 +3,12 @@
 #include "engine/scene/Animator.h"
 #include "engine/script/ScriptRunner.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/ScrollRect.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
 #include "game/catalogue/AnimalDatabase.h"
 #include "game/catalogue/ZoofoldManager.h"
+#include "game/content/AnimalIcons.h"
 #include "game/content/GameSetup.h"
 #include "game/progress/ProgressManager.h"
 #include "game/view/AnimalModelFactory.h"
@@ -274,6 +276,31 @@ TEST_F(EndToEndMergeTest, AHybridInSlotAOffersNoMergeButton) {
     Play("tap PartnerList/Animal:Frog\nframes 2\n");
     ASSERT_NE(zoofold::AnimalDatabase::Merge(Find("Lion"), Find("Frog"), false, false), nullptr);
     EXPECT_EQ(preview->currentAnimal, nullptr);
+}
+
+TEST_F(EndToEndMergeTest, CollectionIconsAreDrawnOnlyOnceScrolledTo) {
+    ASSERT_TRUE(E().LoadScreen("Main"));
+    Frames(5);
+    auto asked = [this] {
+        const content::IconWork work = content::AnimalIconWork(E());
+        return work.drawn + work.fromCache + content::PendingAnimalIcons(E());
+    };
+    const int total = static_cast<int>(zoofold::AnimalDatabase::AllAnimals().size());
+    const int first = asked();
+    EXPECT_GT(first, 0);
+    EXPECT_LT(first, total / 2) << "the rows below the fold wait";
+    // The last button's picture is still a placeholder; scrolled to, it is drawn.
+    auto* last = E().FindObject("Collection", true)->Children().back();
+    auto* picture = last->GetComponentInChildren<engine::RawImage>();
+    ASSERT_NE(picture, nullptr);
+    const auto icon = picture->texture;
+    EXPECT_EQ(icon->version, 0u);
+    E().FindObject("CollectionScroll", true)
+        ->GetComponent<engine::ScrollRect>()
+        ->SetNormalizedPosition({0, 0});
+    Frames(4);
+    EXPECT_GT(asked(), first);
+    EXPECT_GT(icon->version, 0u) << "filled in";
 }
 
 TEST_F(EndToEndMergeTest, TheBackKeyLeavesTheMergeScreenAsContinueDoes) {
