@@ -207,7 +207,7 @@ TEST_F(UiDrawListTest, SceneSourcesComeFirstAndCanBeRemoved) {
 }
 
 TEST_F(UiDrawListTest, PutOffPicturesStartOnceTheFirstFrameTheyAreOnScreen) {
-    // Headless (no renderer): the event system's walk finds them.
+    RenderHost::Of(E()).SetRenderer(&renderer);
     Canvas& canvas = UiFactory::CreateCanvas(E());
     RectTransform& viewport = UiFactory::CreateStretched(canvas.Owner(), "Viewport");
     viewport.Owner().AddComponent<RectMask>();

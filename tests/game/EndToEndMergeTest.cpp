@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/render/RenderHost.h"
 #include "engine/scene/Animator.h"
 #include "engine/script/ScriptRunner.h"
 #include "engine/ui/Graphic.h"
@@ -279,6 +280,12 @@ TEST_F(EndToEndMergeTest, AHybridInSlotAOffersNoMergeButton) {
 }
 
 TEST_F(EndToEndMergeTest, CollectionIconsAreDrawnOnlyOnceScrolledTo) {
+    // Pictures are first shown by a drawn frame.
+    struct NoPicture : engine::IRenderer {
+        void Render(const engine::DrawList&) override {}
+        bool Screenshot(const std::filesystem::path&) override { return false; }
+    } renderer;
+    engine::RenderHost::Of(E()).SetRenderer(&renderer);
     ASSERT_TRUE(E().LoadScreen("Main"));
     Frames(5);
     auto asked = [this] {
@@ -301,6 +308,7 @@ TEST_F(EndToEndMergeTest, CollectionIconsAreDrawnOnlyOnceScrolledTo) {
     Frames(4);
     EXPECT_GT(asked(), first);
     EXPECT_GT(icon->version, 0u) << "filled in";
+    engine::RenderHost::Of(E()).SetRenderer(nullptr);
 }
 
 TEST_F(EndToEndMergeTest, TheBackKeyLeavesTheMergeScreenAsContinueDoes) {
