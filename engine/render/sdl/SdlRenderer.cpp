@@ -101,6 +101,8 @@ void SdlRenderer::ReleaseTextures() {
     textures_.clear();
     targets_.clear();
     texts_.clear();
+    for (auto& [key, e] : scaled_) SDL_DestroyTexture(e.texture);
+    scaled_.clear();
     if (screenTexture_) SDL_DestroyTexture(screenTexture_);
     screenTexture_ = nullptr;
 }
@@ -565,10 +567,11 @@ void SdlRenderer::DrawItem(const UiItem& item) {
         DrawRadial(item, texture);
         return;
     }
-    DrawQuad(item, texture, picture ? picture->width : 0, picture ? picture->height : 0);
+    DrawQuad(item, texture, picture.get());
 }
 
-void SdlRenderer::DrawQuad(const UiItem& item, SDL_Texture* texture, int tw, int th) {
+void SdlRenderer::DrawQuad(const UiItem& item, SDL_Texture* texture, const Texture* picture) {
+    const int tw = picture ? picture->width : 0, th = picture ? picture->height : 0;
     const SDL_Rect dst = ToPixels(item.rect, height_);
     if (Empty(dst)) return;
     const Uint8 r = ToByte(item.color.r), g = ToByte(item.color.g), b = ToByte(item.color.b);
@@ -589,9 +592,47 @@ void SdlRenderer::DrawQuad(const UiItem& item, SDL_Texture* texture, int tw, int
     src.w = static_cast<int>(std::lround(u1 * fw)) - src.x;
     src.h = static_cast<int>(std::lround((1 - v0) * fh)) - src.y;
     if (src.w <= 0 || src.h <= 0) return;
+    // A picture drawn at another size is scaled once and kept at its on-screen size; drawing
+    // it is then a plain copy.
+    if (SDL_Texture* sized = ScaledPicture(picture, src, dst.w, dst.h)) {
+        SDL_SetTextureColorMod(sized, r, g, b);
+        SDL_SetTextureAlphaMod(sized, a);
+        SDL_RenderCopy(renderer_, sized, nullptr, &dst);
+        return;
+    }
     SDL_SetTextureColorMod(texture, r, g, b);
     SDL_SetTextureAlphaMod(texture, a);
     SDL_RenderCopy(renderer_, texture, &src, &dst);
+}
+
+SDL_Texture* SdlRenderer::ScaledPicture(const Texture* picture, const SDL_Rect& src, int w, int h) {
+    if (!picture || picture->IsRenderTarget() || !PixelsUsable(*picture)) return nullptr;
+    if (src.w == w && src.h == h) return nullptr;  // drawn at its own size already
+    const ScaledKey key{picture, picture->version, src.x, src.y, src.w, src.h, w, h};
+    auto it = scaled_.find(key);
+    if (it == scaled_.end()) {
+        // The pixels as they are, RGBA in memory order, stretched with linear filtering.
+        SDL_Surface* from = SDL_CreateRGBSurfaceWithFormatFrom(
+            const_cast<std::uint8_t*>(picture->pixels.data()), picture->width, picture->height, 32,
+            picture->width * 4, SDL_PIXELFORMAT_RGBA32);
+        SDL_Surface* to = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+        SDL_Texture* made = nullptr;
+        SDL_Rect area = src;
+        if (from && to && SDL_SoftStretchLinear(from, &area, to, nullptr) == 0)
+            made = SDL_CreateTextureFromSurface(renderer_, to);
+        if (from) SDL_FreeSurface(from);
+        if (to) SDL_FreeSurface(to);
+        if (!made) return nullptr;
+        SDL_SetTextureBlendMode(made, SDL_BLENDMODE_BLEND);
+        it = scaled_.emplace(key, ScaledEntry{TextureOwner(picture), made, frames_}).first;
+    }
+    it->second.lastUsed = frames_;
+    return it->second.texture;
+}
+
+std::weak_ptr<const Texture> SdlRenderer::TextureOwner(const Texture* picture) const {
+    const auto it = textures_.find(picture);
+    return it == textures_.end() ? std::weak_ptr<const Texture>{} : it->second.owner;
 }
 
 void SdlRenderer::DrawRadial(const UiItem& item, SDL_Texture* texture) {
@@ -717,6 +758,19 @@ bool SdlRenderer::VersionsChanged() const noexcept {
 }
 
 void SdlRenderer::Evict() {
+    // Scaled copies go with their picture, or when not drawn for a while.
+    for (auto it = scaled_.begin(); it != scaled_.end();) {
+        const bool stale = frames_ - it->second.lastUsed > KeepFrames ||
+                           it->second.owner.expired() ||
+                           it->second.owner.lock().get() != it->first.picture ||
+                           it->second.owner.lock()->version != it->first.version;
+        if (stale) {
+            SDL_DestroyTexture(it->second.texture);
+            it = scaled_.erase(it);
+        } else {
+            ++it;
+        }
+    }
     for (auto it = texts_.begin(); it != texts_.end();) {
         if (frames_ - it->second.lastUsed > KeepFrames) {
             SDL_DestroyTexture(it->second.texture);
