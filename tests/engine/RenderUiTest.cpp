@@ -258,6 +258,23 @@ TEST_F(RenderUiTest, AMaskClipsWhatItsChildrenDraw) {
     EXPECT_GT(WhereColor(Red, 0.1f).count, 0);
 }
 
+TEST_F(RenderUiTest, WhatTheUiNoLongerShowsIsGoneAfterAFrameThatEndedInAMask) {
+    // A full-screen card, then a masked list drawn last; then the card goes.
+    Canvas& canvas = PixelCanvas();
+    Image& card = Box(canvas.Owner(), "Card", {0, 0, Width, Height}, White);
+    RectTransform& viewport = UiFactory::CreateRect(canvas.Owner(), "Viewport");
+    Place(viewport, {50, 50, 60, 40});
+    viewport.Owner().AddComponent<RectMask>();
+    Box(viewport.Owner(), "Item", {-50, -50, 400, 400}, Blue);
+    Draw();
+    ASSERT_TRUE(Near(At(10, 10), White));
+    card.Owner().SetActive(false);
+    Draw();
+    EXPECT_TRUE(Near(At(10, 10), Color::Black())) << "outside the mask too";
+    EXPECT_EQ(WhereColor(White).count, 0);
+    EXPECT_EQ(WhereColor(Blue).count, 60 * 40);
+}
+
 TEST_F(RenderUiTest, ASliderFillCoversItsValueShareOfTheTrack) {
     for (const float value : {0.0f, 0.25f, 0.5f, 1.0f}) {
         SCOPED_TRACE(value);

@@ -382,6 +382,9 @@ std::pair<int, int> SdlRenderer::ChangedRows(const DrawList& list, bool all) {
 
 void SdlRenderer::RedrawUiLayer(const DrawList& list) {
     ++uiRedraws_;
+    // The software renderer leaves its last clip on the surface (a clip reset is only applied
+    // with the next drawing); the whole layer is cleared.
+    SDL_SetClipRect(surface_, nullptr);
     SDL_FillRect(surface_, nullptr, 0);
     for (const UiItem& item : list.ui) DrawItem(item);
     SDL_RenderSetClipRect(renderer_, nullptr);
