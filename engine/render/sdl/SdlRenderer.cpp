@@ -146,9 +146,11 @@ void SdlRenderer::Render(const DrawList& list) {
         SameFrame(list, lastFrame_)) {
         ++framesSkipped_;
         lastChanged_ = false;
+        changedArea_ = {};
         return;
     }
     lastChanged_ = true;
+    changedArea_ = {0, 0, width_, height_};
     stats_ = {};
     for (MeshRasterizer& r : rasterizers_) r.ResetStats();
     ResolveScene(list);
@@ -317,7 +319,8 @@ void SdlRenderer::DrawRetained(const DrawList& list) {
         if (!coversAll) screenRaster_.ClearColor(Color::Black(), area);
         RasterizeCameras(list, false, area);
     }
-    Composite(redraw ? PixelRect{0, 0, width_, height_} : area, sceneDrawn, redraw);
+    changedArea_ = redraw ? PixelRect{0, 0, width_, height_} : area;
+    Composite(changedArea_, sceneDrawn, redraw);
 }
 
 std::pair<int, int> SdlRenderer::RowsOf(const DrawList& list, std::size_t i) const {

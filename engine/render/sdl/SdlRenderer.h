@@ -68,6 +68,8 @@ class SdlRenderer final : public IRenderer {
     [[nodiscard]] std::int64_t FramesSkipped() const noexcept { return framesSkipped_; }
     // Whether the last Render changed the picture.
     [[nodiscard]] bool LastFrameChanged() const noexcept { return lastChanged_; }
+    // The pixels the last Render may have changed (origin top left); the rest is as before.
+    [[nodiscard]] const PixelRect& LastChangedArea() const noexcept { return changedArea_; }
     // How often the retained UI layer has been drawn.
     [[nodiscard]] std::int64_t UiLayerRedraws() const noexcept { return uiRedraws_; }
     [[nodiscard]] const SdlRendererOptions& Options() const noexcept { return options_; }
@@ -188,6 +190,7 @@ class SdlRenderer final : public IRenderer {
     std::int64_t framesSkipped_ = 0;
     std::int64_t uiRedraws_ = 0;
     bool lastChanged_ = false;
+    PixelRect changedArea_;
     std::unordered_map<const Texture*, TextureEntry> textures_;
     std::unordered_map<std::string, TargetEntry> targets_;
     std::unordered_map<std::string, TextEntry> texts_;
