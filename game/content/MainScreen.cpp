@@ -388,6 +388,7 @@ void BuildMainScreen(engine::Engine& engine) {
     // Partners: the unlocked base animals.
     GameObject& partnerArea =
         Rect(menuObject, "PartnerArea", {0, 0}, {1, 0}, {0.5f, 0}, {0, 20}, {0, 620}).Owner();
+    menu.partnerGroup = &partnerArea.AddComponent<engine::CanvasGroup>();
     ScrollList partners = BuildScrollList(partnerArea, "PartnerScroll", "PartnerList");
     partners.grid->cellSize = {150, 150};
     partners.grid->spacing = {24, 24};
