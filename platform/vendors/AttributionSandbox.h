@@ -47,6 +47,8 @@ class AttributionSandbox {
     void AttributeAndOpenStore(const std::string& appId, const std::string& campaign,
                                const std::map<std::string, std::string>& parameters);
 
+    // The SDK's id of this install; empty before InitSdk.
+    [[nodiscard]] std::string GetAppsFlyerId() const;
     [[nodiscard]] bool IsStarted() const;
     [[nodiscard]] std::string CustomerUserId() const;
     [[nodiscard]] std::map<std::string, std::string> AdditionalData() const;
@@ -62,6 +64,7 @@ class AttributionSandbox {
     bool initialized_ = false;
     bool started_ = false;
     std::string customerUserId_;
+    std::string appsFlyerId_;
     std::map<std::string, std::string> additionalData_;
 };
 
