@@ -21,6 +21,7 @@
 #include "sdk/StartupTimeline.h"
 #include "sdk/WhitelistMechanism.h"
 #include "sdk/ads/IAdsProvider.h"
+#include "sdk/ads/IronSourceProvider.h"
 #include "sdk/analytics/AnalyticsTracker.h"
 
 namespace ravelin {
@@ -364,8 +365,16 @@ void Ravelin::InitAds() {
         StartupTimeline::Mark("InitializationComplete (ads off: no ad network key)");
         return;
     }
-    engine::GameObject& object = CreateChild("IronSourceProvider");
-    IAdsProvider* provider = state.adsProviderFactory ? state.adsProviderFactory(object) : nullptr;
+    engine::GameObject& object = CreateChild(IronSourceProvider::TypeName);
+    IAdsProvider* provider = nullptr;
+    if (state.adsProviderFactory) {
+        provider = state.adsProviderFactory(object);
+    } else {
+        auto& ironSource = object.AddComponent<IronSourceProvider>();
+        if (AppsFlyerProvider* attribution = appsFlyer_.Get())
+            ironSource.SetAppsFlyerId(attribution->GetAppsFlyerId());
+        provider = &ironSource;
+    }
     if (!provider) {
         tessary::Log::Error("Ravelin :: InitAds :: no ads provider; ads are off");
         StartupTimeline::Mark("InitializationComplete (ads off: no provider)");

@@ -115,7 +115,7 @@ class Ravelin final : public engine::Component {
     // ---- seams
     // Replaces where remote values come from (the remote configuration service by default).
     static void SetRemoteValuesSource(RemoteValuesSource source);
-    // Replaces what InitAds creates (the IronSource provider by default).
+    // Replaces what InitAds creates (the IronSource provider by default; empty restores it).
     static void SetAdsProviderFactory(AdsProviderFactory factory);
     // What creates the tester overlay; without one no overlay is made.
     static void SetTesterOverlayFactory(TesterOverlayFactory factory);

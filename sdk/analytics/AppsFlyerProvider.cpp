@@ -112,6 +112,14 @@ void AppsFlyerProvider::AttributeAndOpenStore(
     Sdk().AttributeAndOpenStore(std::string(appId), std::string(campaign), parameters);
 }
 
+std::string AppsFlyerProvider::GetAppsFlyerId() const {
+    return Sdk().GetAppsFlyerId();
+}
+
+void AppsFlyerProvider::SendEvent(std::string_view name) {
+    Sdk().SendEvent(std::string(name));
+}
+
 void AppsFlyerProvider::SetUninstallToken(std::string_view token) {
     Sdk().UpdateServerUninstallToken(std::string(token));
 }
