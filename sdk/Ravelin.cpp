@@ -23,6 +23,8 @@
 #include "sdk/ads/IAdsProvider.h"
 #include "sdk/ads/IronSourceProvider.h"
 #include "sdk/analytics/AnalyticsTracker.h"
+#include "sdk/tester/FPSCounter.h"
+#include "sdk/tester/TesterGUI.h"
 
 namespace ravelin {
 
@@ -38,7 +40,6 @@ struct RavelinState {
     bool initializationComplete = false;
     Ravelin::RemoteValuesSource remoteValues;
     Ravelin::AdsProviderFactory adsProviderFactory;
-    Ravelin::TesterOverlayFactory testerOverlayFactory;
     Ravelin::Event initializationStartEvent, interstitialDisplayEvent, interstitialCloseEvent,
         interstitialClickEvent, interstitialFailEvent, videoDisplayEvent, videoSuccessEvent,
         videoCancelEvent, videoClickEvent, videoFailEvent, bannerDisplayEvent,
@@ -446,8 +447,17 @@ void Ravelin::TesterGUIFetched(bool succeeded) {
         remote->RemoteConfigLoadingSucceeded().Remove(testerLoaded_);
     }
     if (!succeeded || GetParameter("TESTER_GUI_ON") != "TRUE") return;
-    const TesterOverlayFactory& factory = State().testerOverlayFactory;
-    if (factory) factory(CreateChild("TesterGUI"));
+    TesterGUI::Actions actions;
+    actions.showRewarded = [](std::string_view placement) { ShowRewarded(placement); };
+    actions.showInterstitial = [](std::string_view placement) { ShowInterstitial(placement); };
+    actions.showBanner = [] { ShowBanner(); };
+    actions.hideBanner = [] { HideBanner(); };
+    actions.showFPSCounter = [](float x, float y) { ShowFPSCounter(x, y); };
+    actions.hideFPSCounter = [] { HideFPSCounter(); };
+    actions.subscribe = [](std::string_view list, std::function<void()> handler) {
+        if (Event* event = EventNamed(list)) event->Add(std::move(handler));
+    };
+    if (TesterGUI::Create(Owner(), std::move(actions))) StartupTimeline::Mark("tester overlay");
 }
 
 void Ravelin::OnFbInitComplete() {
@@ -645,7 +655,11 @@ void Ravelin::ShowWifiSettings() {
             whitelist->StartActivity("android.settings.WIFI_SETTINGS");
 }
 
-void Ravelin::ShowFPSCounter(float /*x*/, float /*y*/) {}
+void Ravelin::ShowFPSCounter(float x, float y) {
+    Ravelin* ravelin = Running();
+    if (!ravelin || ravelin->fpsCounterGO_) return;
+    ravelin->fpsCounterGO_ = &FPSCounter::Create(ravelin->GetEngine(), x, y);
+}
 
 void Ravelin::HideFPSCounter() {
     Ravelin* ravelin = Running();
@@ -718,6 +732,31 @@ Ravelin::Event& Ravelin::LoggedOutGC() {
     return State().loggedOutGC;
 }
 
+Ravelin::Event* Ravelin::EventNamed(std::string_view name) {
+    RavelinState& s = State();
+    const std::pair<std::string_view, Event*> lists[] = {
+        {"InitializationStartEvent", &s.initializationStartEvent},
+        {"InterstitialDisplayEvent", &s.interstitialDisplayEvent},
+        {"InterstitialCloseEvent", &s.interstitialCloseEvent},
+        {"InterstitialClickEvent", &s.interstitialClickEvent},
+        {"InterstitialFailEvent", &s.interstitialFailEvent},
+        {"VideoDisplayEvent", &s.videoDisplayEvent},
+        {"VideoSuccessEvent", &s.videoSuccessEvent},
+        {"VideoCancelEvent", &s.videoCancelEvent},
+        {"VideoClickEvent", &s.videoClickEvent},
+        {"VideoFailEvent", &s.videoFailEvent},
+        {"BannerDisplayEvent", &s.bannerDisplayEvent},
+        {"BackFromBackgroundEvent", &s.backFromBackgroundEvent},
+        {"FbInitComplete", &s.fbInitComplete},
+        {"LoginInGCSuccessfullEvent", &s.loginInGCSuccessfullEvent},
+        {"LoginInGCFailEvent", &s.loginInGCFailEvent},
+        {"LoggedOutGC", &s.loggedOutGC},
+    };
+    for (const auto& [listName, event] : lists)
+        if (listName == name) return event;
+    return nullptr;
+}
+
 // ---- seams
 
 void Ravelin::SetRemoteValuesSource(RemoteValuesSource source) {
@@ -726,10 +765,6 @@ void Ravelin::SetRemoteValuesSource(RemoteValuesSource source) {
 
 void Ravelin::SetAdsProviderFactory(AdsProviderFactory factory) {
     State().adsProviderFactory = std::move(factory);
-}
-
-void Ravelin::SetTesterOverlayFactory(TesterOverlayFactory factory) {
-    State().testerOverlayFactory = std::move(factory);
 }
 
 }  // namespace ravelin

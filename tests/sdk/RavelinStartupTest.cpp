@@ -140,7 +140,7 @@ TEST_F(RavelinStartupTest, ProvidersCheckRunsOnEveryConsentChangeAndStartsEachPr
     Ravelin& sdk = *Ravelin::Instance();
     const int before = sdk.ProviderChecks();
     EXPECT_EQ(sdk.AppsFlyer(), nullptr);
-    EXPECT_EQ(E().FindObject("Ravelin/AppsFlyerProvider", true), nullptr);
+    EXPECT_EQ(E().FindObject(ravelin::AppsFlyerProvider::ObjectName, true), nullptr);
 
     // Changes of other types re-run the check, which finds the Analytics answer still missing.
     Consent().ConsentStatusChanged().Raise(ConsentType::Profiling, ConsentStatus::Granted);
