@@ -1,7 +1,7 @@
 #pragma once
 // Ravelin on the simulated device with the framework services started by the registry, a
-// recording ads provider in place of the ad network's, and the local configuration edited per
-// test on a copy of the shipped resources.
+// recording ads provider in place of the ad network's, a connectivity probe that answers online,
+// and the local configuration edited per test on a copy of the shipped resources.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -15,6 +15,7 @@
 #include "sdk/Ravelin.h"
 #include "sdk/StartupTimeline.h"
 #include "sdk/ads/IAdsProvider.h"
+#include "sdk/analytics/AnalyticsTracker.h"
 #include "tests/privacy/ServicesFixture.h"
 
 namespace testing_support {
@@ -107,6 +108,9 @@ class RavelinStartupFixture : public ServicesFixture {
     void Configure(engine::Engine& engine) override {
         ServicesFixture::Configure(engine);
         if (!resources_.empty()) engine.GetResources().SetRoot(resources_);
+        // No test reaches out of the machine: the device counts as online.
+        ravelin::AnalyticsTracker::SetConnectivityProbe(
+            [](std::function<void(bool)> answer) { answer(true); });
         ravelin::Ravelin::SetAdsProviderFactory([](engine::GameObject& object) {
             return static_cast<ravelin::IAdsProvider*>(
                 &object.AddComponent<RecordingAdsProvider>());
