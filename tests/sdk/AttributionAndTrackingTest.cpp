@@ -41,13 +41,6 @@ class AttributionAndTrackingTest : public testing_support::RavelinStartupFixture
         D().Configure(sandbox);
         Boot();
     }
-    std::vector<std::string> UserProperties(const std::string& name) {
-        std::vector<std::string> out;
-        for (const auto& e : Recorded("firebase-analytics", "setUserProperty"))
-            if (e.arguments.value("name", "") == name)
-                out.push_back(e.arguments.value("value", ""));
-        return out;
-    }
     // "name {parameters}" of every analytics event logged this run.
     std::vector<std::string> Events() {
         std::vector<std::string> out;

@@ -98,6 +98,14 @@ class RavelinStartupFixture : public ServicesFixture {
         for (const auto& s : ravelin::StartupTimeline::Steps()) out.push_back(s.step);
         return out;
     }
+    // The values the analytics user property `name` was set to this run, in order.
+    [[nodiscard]] std::vector<std::string> UserProperties(const std::string& name) {
+        std::vector<std::string> out;
+        for (const auto& e : Recorded("firebase-analytics", "setUserProperty"))
+            if (e.arguments.value("name", "") == name)
+                out.push_back(e.arguments.value("value", ""));
+        return out;
+    }
     [[nodiscard]] static std::optional<double> StepTime(std::string_view step) {
         for (const auto& s : ravelin::StartupTimeline::Steps())
             if (s.step == step) return s.seconds;

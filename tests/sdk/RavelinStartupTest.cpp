@@ -36,13 +36,6 @@ class RavelinStartupTest : public testing_support::RavelinStartupFixture {
                 out.push_back(step);
         return out;
     }
-    std::vector<std::string> UserProperties(const std::string& name) {
-        std::vector<std::string> out;
-        for (const auto& e : Recorded("firebase-analytics", "setUserProperty"))
-            if (e.arguments.value("name", "") == name)
-                out.push_back(e.arguments.value("value", ""));
-        return out;
-    }
 };
 
 TEST_F(RavelinStartupTest, StepsComeInOrderForEachWaitSetting) {
