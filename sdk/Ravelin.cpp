@@ -377,6 +377,7 @@ void Ravelin::InitAds() {
         provider = &ironSource;
     }
     if (!provider) {
+        GetEngine().Destroy(&object);
         tessary::Log::Error("Ravelin :: InitAds :: no ads provider; ads are off");
         StartupTimeline::Mark("InitializationComplete (ads off: no provider)");
         return;

@@ -286,6 +286,23 @@ TEST_F(AttributionAndTrackingTest, TesterOverlayOnlyWhenTheRemoteSwitchIsExactly
     EXPECT_EQ(E().FindObject("fpsCounter", true), nullptr);
 }
 
+TEST_F(AttributionAndTrackingTest, SocialSdkReadinessIsPassedOnOnce) {
+    Run();
+    int ready = 0;
+    Ravelin::FbInitComplete().Add([&ready] { ++ready; });
+    Settle(2);
+    EXPECT_EQ(ready, 1);
+    // Without a provider the ads stay off, and nothing is left behind. (The ads start at the end
+    // of the first frame, so the factory set after the start still counts.)
+    Run();
+    Ravelin::SetAdsProviderFactory(
+        [](engine::GameObject&) -> ravelin::IAdsProvider* { return nullptr; });
+    Settle(2);
+    EXPECT_TRUE(Ravelin::InitializationComplete());
+    EXPECT_EQ(Ravelin::Instance()->AdsProvider(), nullptr);
+    EXPECT_EQ(E().FindObject("IronSourceProvider", true), nullptr);
+}
+
 TEST_F(AttributionAndTrackingTest, AuxiliaryComponentsAnswerFromTheDevice) {
     EXPECT_EQ(ravelin::DeviceRegionMechanism::Alpha3ToAlpha2("AUT"), "AT");
     EXPECT_EQ(ravelin::DeviceRegionMechanism::Alpha3ToAlpha2("USA"), "US");
