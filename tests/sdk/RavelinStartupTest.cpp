@@ -308,6 +308,7 @@ TEST_F(RavelinStartupTest, AnAdNetworkThatNeverAnswersItsStartLeavesEveryAdUnava
     ASSERT_NE(Ravelin::Instance()->AdsProvider(), nullptr);
     EXPECT_EQ(Recorded("ironsource", "init").size(), 1u);
     EXPECT_TRUE(Recorded("ironsource", "onInitializationComplete").empty());
+    EXPECT_FALSE(StepTime("ad network ready").has_value());
     EXPECT_FALSE(Ravelin::IsRewardedReady("menu_unlock", false));
     EXPECT_FALSE(Ravelin::IsInterstitialReady("scene_load"));
     Ravelin::ShowRewarded("menu_unlock");
