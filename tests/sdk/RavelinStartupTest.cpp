@@ -134,6 +134,10 @@ TEST_F(RavelinStartupTest, ProvidersCheckRunsOnEveryConsentChangeAndStartsEachPr
     const int before = sdk.ProviderChecks();
     EXPECT_EQ(sdk.AppsFlyer(), nullptr);
     EXPECT_EQ(E().FindObject(ravelin::AppsFlyerProvider::ObjectName, true), nullptr);
+    // Ad calls before the answers warn, and go on.
+    EXPECT_FALSE(Ravelin::IsRewardedReady("menu_unlock", false));
+    Ravelin::ShowInterstitial("scene_load");
+    EXPECT_EQ(Lines(engine::LogLevel::Warning, Ravelin::ConsentUndefinedWarning).size(), 2u);
 
     // Changes of other types re-run the check, which finds the Analytics answer still missing.
     Consent().ConsentStatusChanged().Raise(ConsentType::Profiling, ConsentStatus::Granted);
@@ -152,6 +156,9 @@ TEST_F(RavelinStartupTest, ProvidersCheckRunsOnEveryConsentChangeAndStartsEachPr
     ASSERT_NE(Provider(), nullptr);
     EXPECT_EQ(Provider()->initialized, std::vector<bool>{false}) << "manual caching";
     EXPECT_EQ(Provider()->consent, false) << "PrivacyPolicy not granted";
+    Ravelin::ShowBanner();
+    EXPECT_EQ(Lines(engine::LogLevel::Warning, Ravelin::ConsentUndefinedWarning).size(), 3u)
+        << "PrivacyPolicy was announced above, never stored: still unknown";
 
     // Later changes find nothing left to start.
     for (int i = 0; i < 3; ++i)
