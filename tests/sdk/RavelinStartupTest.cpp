@@ -45,6 +45,7 @@ TEST_F(RavelinStartupTest, StepsComeInOrderForEachWaitSetting) {
         bool firstSession;
         bool storedConsent;  // answered on an earlier run: no popup
         std::vector<std::string> order;
+        bool remoteFails = false;
     };
     // The consent service asks on its own while the framework starts; the remote fetch follows
     // once the remote configuration service reports itself initialised.
@@ -86,6 +87,13 @@ TEST_F(RavelinStartupTest, StepsComeInOrderForEachWaitSetting) {
          with({"ads wait for remote configuration", "remote configuration loaded",
                "ads wait for conversion data", "conversion data received", "ad network started",
                "InitializationComplete"})},
+        {"after remote configuration, which fails",
+         {{"initialize_after_remote_config", "TRUE"}},
+         true,
+         false,
+         with({"ads wait for remote configuration", "remote configuration failed",
+               "ad network started", "InitializationComplete", "conversion data received"}),
+         true},
         {"consent answered before: attribution starts with the framework",
          {{"wait_for_deeplink", "TRUE"}},
          false,
@@ -102,6 +110,7 @@ TEST_F(RavelinStartupTest, StepsComeInOrderForEachWaitSetting) {
         platform::Sandbox sandbox;
         sandbox.remoteConfig.latencySeconds = 2;  // loads after the consent answer
         sandbox.attribution.delaySeconds = 4;     // answers after the remote configuration
+        sandbox.remoteConfig.failure = c.remoteFails;
         D().Configure(sandbox);
         if (!c.firstSession) E().Prefs().SetInt(Ravelin::FirstSessionKey, 0);
         if (c.storedConsent) {
