@@ -22,6 +22,12 @@ inline constexpr const char* AdvertisingIdClass = "com.tessary.gaid.GoogleAdvert
 inline constexpr const char* AdvertisingIdListener =
     "com.tessary.gaid.pellumproxy.PellumProxyListener";
 inline constexpr const char* PrivacyPopupClass = "com.brindle.privacy.PrivacyPopup";
+inline constexpr const char* WebViewBannerClass = "com.brindle.crosspromotion.WebViewBanner";
+inline constexpr const char* WebViewInterstitialClass =
+    "com.brindle.crosspromotion.WebViewInterstitial";
+inline constexpr const char* WebViewRewardedClass = "com.brindle.crosspromotion.WebViewRewarded";
+inline constexpr const char* WebViewAdEventListener =
+    "com.brindle.crosspromotion.WebViewAdEventListener";
 inline constexpr const char* BundleClass = "android.os.Bundle";
 inline constexpr const char* LocaleClass = "java.util.Locale";
 inline constexpr const char* ListClass = "java.util.List";
