@@ -36,6 +36,11 @@ void AdQueue::QueueNextAdForDownload() {
     for (const std::shared_ptr<AdData>& ad : queue_) {
         if (ad->HostAssetReady() && ad->ContentAssetReady()) continue;
         if (!CanShow(*ad)) continue;
+        // A file that failed never arrives: waiting for it would stop the prefetch of every
+        // creation behind this one.
+        if (downloads && (downloads->HasFailed(ad->remoteContentAssetUrl) ||
+                          downloads->HasFailed(ad->remoteHostAssetUrl)))
+            continue;
         bool askedForContent = false;
         if (!ad->ContentAssetReady() && downloads &&
             !downloads->IsQueued(ad->remoteContentAssetUrl)) {
