@@ -1,5 +1,6 @@
 #include "engine/media/VideoPlayer.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -32,6 +33,8 @@ constexpr std::size_t FramesAhead = 4;
 constexpr auto FrameWait = std::chrono::seconds(5);
 // Tolerance of the frame-due test, so that N / fps computed in floating point shows frame N.
 constexpr double DueEpsilon = 1e-6;
+// Largest picture decoded or written, a side.
+constexpr int MaxSide = 8192;
 
 std::string AvError(int code) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -79,8 +82,8 @@ bool LocalPath(const std::string& url, std::string& path, std::string& error) {
 class VideoPlayer::Decoder {
   public:
     struct Item {
-        enum Kind { Frame, End, Error } kind = Frame;
-        std::int64_t index = 0;  // Frame: index in its pass; End: frames of the pass
+        enum Kind { Picture, End, Error } kind = Picture;
+        std::int64_t index = 0;  // Picture: index in its pass; End: frames of the pass
         std::vector<std::uint8_t> pixels;
         std::string error;
     };
@@ -90,6 +93,7 @@ class VideoPlayer::Decoder {
         int outWidth = 0;
         int outHeight = 0;
         double frameRate = 0.0;
+        double length = 0.0;  // seconds, as the file states; 0 when it does not
     };
 
     Decoder(std::string path, int outWidth, int outHeight, bool loop)
@@ -195,8 +199,8 @@ class VideoPlayer::Decoder {
             error = "cannot open the decoder: " + AvError(rc);
             return false;
         }
-        if (codec_->width <= 0 || codec_->height <= 0 || codec_->width > 8192 ||
-            codec_->height > 8192) {
+        if (codec_->width <= 0 || codec_->height <= 0 || codec_->width > MaxSide ||
+            codec_->height > MaxSide) {
             error = "unsupported picture size";
             return false;
         }
@@ -210,6 +214,10 @@ class VideoPlayer::Decoder {
         info_.outWidth = outWidth_ > 0 ? outWidth_ : codec_->width;
         info_.outHeight = outHeight_ > 0 ? outHeight_ : codec_->height;
         info_.frameRate = fps;
+        if (stream->duration > 0 && stream->time_base.den > 0)
+            info_.length = static_cast<double>(stream->duration) * av_q2d(stream->time_base);
+        else if (format_->duration > 0)
+            info_.length = static_cast<double>(format_->duration) / AV_TIME_BASE;
         return true;
     }
 
@@ -232,7 +240,7 @@ class VideoPlayer::Decoder {
                 const int rc = avcodec_receive_frame(codec_, frame);
                 if (rc == AVERROR(EAGAIN)) return 0;
                 if (rc < 0) return 1;
-                Item item{Item::Frame, frames, {}, {}};
+                Item item{Item::Picture, frames, {}, {}};
                 const bool converted = Convert(*frame, item.pixels);
                 av_frame_unref(frame);
                 if (!converted) continue;
@@ -321,6 +329,7 @@ void VideoPlayer::SetUrl(std::string url) {
     url_ = std::move(url);
     frameCount_ = 0;
     frameRate_ = 0.0;
+    statedLength_ = 0.0;
     if (wasPlaying) Play();
 }
 
@@ -345,6 +354,10 @@ void VideoPlayer::Play() {
     playing_ = true;
     // A failure is reported at the next update, never inside the call.
     if (!LocalPath(url_, path, pendingError_)) return;
+    if (target_->width > MaxSide || target_->height > MaxSide) {
+        pendingError_ = "the target texture is larger than " + std::to_string(MaxSide) + " a side";
+        return;
+    }
     decoder_ = std::make_unique<Decoder>(path, target_->width, target_->height, isLooping);
 }
 
@@ -366,8 +379,25 @@ void VideoPlayer::Stop() {
     passes_ = 0;
 }
 
+double VideoPlayer::Length() const noexcept {
+    if (frameCount_ > 0 && frameRate_ > 0) return static_cast<double>(frameCount_) / frameRate_;
+    return statedLength_;
+}
+
+double VideoPlayer::Time() const {
+    if (!started_) return 0.0;
+    const double now = paused_ ? pausedAt_ : GetEngine().GetTime().UnscaledTime();
+    return std::max(0.0, now - passStart_);
+}
+
 void VideoPlayer::OnStart() {
+    awake_ = true;
     if (playOnAwake && !url_.empty() && !playing_) Play();
+}
+
+void VideoPlayer::OnEnable() {
+    // Enabled again (its object shown again): it starts over, as on its first frame.
+    if (awake_ && playOnAwake && !url_.empty() && !playing_) Play();
 }
 
 void VideoPlayer::OnDisable() {
@@ -424,6 +454,7 @@ void VideoPlayer::OnUpdate() {
         if (!prepared_) {
             const auto info = decoder_->GetInfo();
             frameRate_ = info.frameRate;
+            statedLength_ = info.length;
             width_ = info.width;
             height_ = info.height;
         }

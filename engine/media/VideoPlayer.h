@@ -31,7 +31,7 @@ class VideoPlayer : public Component {
     VideoSource source = VideoSource::Url;
     VideoRenderMode renderMode = VideoRenderMode::RenderTexture;
     VideoAudioOutputMode audioOutputMode = VideoAudioOutputMode::None;
-    // Starts playing when the component starts, if a URL is set by then.
+    // Starts playing when the component starts, and when it is enabled again, if a URL is set.
     bool playOnAwake = true;
     // Read at the end of every pass.
     bool isLooping = false;
@@ -63,6 +63,11 @@ class VideoPlayer : public Component {
     [[nodiscard]] std::int64_t FrameCount() const noexcept { return frameCount_; }
     // Frames a second of the file (0 until prepared).
     [[nodiscard]] double FrameRate() const noexcept { return frameRate_; }
+    // Seconds of one pass: counted once a pass has ended, as the file states before (0 when it
+    // does not).
+    [[nodiscard]] double Length() const noexcept;
+    // Seconds into the current pass.
+    [[nodiscard]] double Time() const;
     [[nodiscard]] int Width() const noexcept { return width_; }
     [[nodiscard]] int Height() const noexcept { return height_; }
     // Passes ended so far.
@@ -79,6 +84,7 @@ class VideoPlayer : public Component {
 
   protected:
     void OnStart() override;
+    void OnEnable() override;
     void OnUpdate() override;
     void OnDisable() override;
     void OnDestroy() override;
@@ -99,12 +105,14 @@ class VideoPlayer : public Component {
     bool paused_ = false;
     bool prepared_ = false;
     bool started_ = false;
-    bool restarting_ = false;  // the first update of this playback has run
-    double passStart_ = 0.0;   // unscaled time at which the current pass began
+    bool restarting_ = false;
+    bool awake_ = false;      // OnStart has run  // the first update of this playback has run
+    double passStart_ = 0.0;  // unscaled time at which the current pass began
     double pausedAt_ = 0.0;
     std::int64_t frame_ = -1;
     std::int64_t frameCount_ = 0;
     double frameRate_ = 0.0;
+    double statedLength_ = 0.0;
     int width_ = 0;
     int height_ = 0;
     int passes_ = 0;

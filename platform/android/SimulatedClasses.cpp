@@ -274,6 +274,53 @@ void DefinePrivacyPopup(JavaRuntime& rt, Device& device) {
                });
 }
 
+void DefineWebViewAds(JavaRuntime& rt, Device& device) {
+    rt.DefineInterface(WebViewAdEventListener)
+        .Callback("OnAdEventReceived", {T::String(), T::String(), T::String()});
+    auto& ads = device.WebView();
+    auto listener = [&ads](WebViewAdKind kind) {
+        return [&ads, kind](JavaInstance*, const JavaArgs& a) {
+            ads.SetAdEventListener(kind, a.Get<std::shared_ptr<JavaProxy>>(0));
+            return JavaValue();
+        };
+    };
+    const std::vector<JavaType> show(3, T::String());
+    const std::vector<JavaType> listens{T::Object(WebViewAdEventListener)};
+    rt.DefineClass(WebViewBannerClass)
+        .Static("SetAdEventListener", listens, T::Void(), listener(WebViewAdKind::Banner))
+        .Static("ShowBanner", show, T::Void(),
+                [&ads](JavaInstance*, const JavaArgs& a) {
+                    ads.ShowBanner(a.Get<std::string>(0), a.Get<std::string>(1),
+                                   a.Get<std::string>(2));
+                    return JavaValue();
+                })
+        .Static("HideBanner", {}, T::Void(),
+                [&ads](JavaInstance*, const JavaArgs&) {
+                    ads.HideBanner();
+                    return JavaValue();
+                })
+        .Static("UnloadBanner", {}, T::Void(), [&ads](JavaInstance*, const JavaArgs&) {
+            ads.UnloadBanner();
+            return JavaValue();
+        });
+    rt.DefineClass(WebViewInterstitialClass)
+        .Static("ShowInterstitial", show, T::Void(),
+                [&ads](JavaInstance*, const JavaArgs& a) {
+                    ads.ShowInterstitial(a.Get<std::string>(0), a.Get<std::string>(1),
+                                         a.Get<std::string>(2));
+                    return JavaValue();
+                })
+        .Static("SetAdEventListener", listens, T::Void(), listener(WebViewAdKind::Interstitial));
+    rt.DefineClass(WebViewRewardedClass)
+        .Static("ShowRewarded", show, T::Void(),
+                [&ads](JavaInstance*, const JavaArgs& a) {
+                    ads.ShowRewarded(a.Get<std::string>(0), a.Get<std::string>(1),
+                                     a.Get<std::string>(2));
+                    return JavaValue();
+                })
+        .Static("SetAdEventListener", listens, T::Void(), listener(WebViewAdKind::Rewarded));
+}
+
 void DefineBundle(JavaRuntime& rt) {
     auto& cls = rt.DefineClass(BundleClass);
     cls.Constructor({}, [](const JavaClassDef& c, const JavaArgs&) {
@@ -345,6 +392,7 @@ void RegisterSimulatedClasses(JavaRuntime& runtime, Device& device) {
     DefineRemoteConfig(runtime, device);
     DefineAdvertisingId(runtime, device);
     DefinePrivacyPopup(runtime, device);
+    DefineWebViewAds(runtime, device);
     DefineBundle(runtime);
     DefineLocale(runtime, device);
     DefinePackageManager(runtime, device);

@@ -8,10 +8,14 @@
 // and HouseAdClickArea. A rewarded ad grants its reward only when watched to the end. Events go
 // back to the class's WebViewAdEventListener ("shown" "true"/"false", "click", "hidden",
 // "override", "unloaded") from the platform thread; every call is recorded.
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include <glm/vec2.hpp>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Handle.h"
@@ -32,7 +36,8 @@ class WebViewAds {
     static constexpr const char* RewardedPanelName = "HouseAdRewarded";
     static constexpr const char* CreativeName = "HouseAdCreative";
     static constexpr const char* CloseButtonName = "HouseAdCloseButton";
-    static constexpr const char* ClickAreaName = "HouseAdClickArea";
+    static constexpr const char* ClickAreaName = "HouseAdClickArea";  // on a full-screen ad
+    static constexpr const char* BannerClickAreaName = "HouseAdBannerClickArea";
     static constexpr const char* CountdownName = "HouseAdCountdown";
     static constexpr int SortOrder = 28000;  // under the ad network's panels and the popup
     // Seconds a rewarded picture must stay on screen; a rewarded video must play to its end.
@@ -67,7 +72,8 @@ class WebViewAds {
     void Click(WebViewAdKind kind);
     [[nodiscard]] bool IsBannerOnScreen() const;
     [[nodiscard]] bool IsShowing() const;  // an interstitial or rewarded ad
-    // The identifier of the ad on screen (banner, or full-screen), empty when none.
+    // The id of the banner loaded (shown or hidden), and of the full-screen ad on screen; empty
+    // when none.
     [[nodiscard]] std::string BannerId() const;
     [[nodiscard]] std::string ShowingId() const;
     // Seconds left before a rewarded ad on screen grants its reward (0 once earned or when none).
@@ -84,16 +90,35 @@ class WebViewAds {
                                                                  std::string& error);
 
   private:
-    struct Call;
-    struct Showing;
+    struct Call {
+        enum class Op { Show, HideBanner, UnloadBanner } op = Op::Show;
+        WebViewAdKind kind = WebViewAdKind::Banner;
+        std::string id;
+        std::string hostPath;
+        std::string content;
+    };
+    struct Showing {
+        std::uint64_t serial = 0;  // one per panel built
+        WebViewAdKind kind = WebViewAdKind::Banner;
+        std::string id;
+        engine::Handle<engine::GameObject> root;
+        engine::Handle<engine::GameObject> creative;
+        bool video = false;
+        bool shownSent = false;  // "shown" went out
+        bool earned = false;     // rewarded: watched to the end
+        double shownAt = 0.0;    // device time
+    };
     void Queue(Call call);
     void Run(const Call& call);
     void Send(WebViewAdKind kind, std::string adId, std::string eventId, std::string data = {});
-    bool BuildCreative(engine::GameObject& parent, const Call& call, WebViewAdKind kind);
+    // Puts the creative under `area` (sized to fit `box`); false with `error` when it cannot.
+    bool BuildCreative(Showing& showing, engine::GameObject& area, glm::vec2 box, const Call& call,
+                       std::string& error);
     void ShowBannerNow(const Call& call);
     void ShowFullScreenNow(const Call& call);
-    void RemoveBanner();
-    void RemoveFullScreen();
+    // "shown" "false" for an ad whose creative failed, and its panel goes.
+    void ShowFailed(Showing& showing, const std::string& error);
+    void Remove(std::unique_ptr<Showing>& showing);
 
     engine::Engine& engine_;
     VendorRecord& record_;
@@ -101,11 +126,12 @@ class WebViewAds {
     android::JavaRuntime& java_;
     mutable std::mutex mutex_;
     std::shared_ptr<android::JavaProxy> listeners_[3];
-    std::unique_ptr<std::vector<Call>> pending_;
+    std::vector<Call> pending_;
     double rewardedSeconds_ = DefaultRewardedSeconds;
     // Main thread only.
     std::unique_ptr<Showing> banner_;
     std::unique_ptr<Showing> fullScreen_;
+    std::uint64_t serials_ = 0;
 };
 
 }  // namespace platform

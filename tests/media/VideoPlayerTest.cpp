@@ -248,6 +248,15 @@ TEST_F(VideoPlayerTest, StoppingOrDestroyingWhileTheDecoderWorksEndsItCleanly) {
     player.Play();
     Frames(1);
     EXPECT_EQ(player.Frame(), 0);
+    // Hidden with its object, it stops; shown again, it starts over.
+    Frames(3);
+    EXPECT_GT(player.Frame(), 0);
+    player.Owner().SetActive(false);
+    EXPECT_FALSE(player.IsPlaying());
+    player.Owner().SetActive(true);
+    Frames(1);
+    EXPECT_TRUE(player.IsPlaying());
+    EXPECT_EQ(player.Frame(), 0);
     E().Destroy(&player.Owner());
     Frames(1);
     // A new URL while playing restarts with it.

@@ -1,5 +1,6 @@
 #include "tests/support/media/VideoClip.h"
 
+#include <random>
 #include <stdexcept>
 #include <string>
 
@@ -89,9 +90,12 @@ void WriteVideoClip(const std::filesystem::path& file, const VideoClipSpec& spec
                               AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (!w.scaler) throw std::runtime_error("no colour conversion");
     std::vector<std::uint8_t> rgb(static_cast<std::size_t>(spec.width * spec.height) * 3);
+    std::minstd_rand random(7);
     for (std::size_t i = 0; i < spec.frames.size(); ++i) {
         for (std::size_t p = 0; p < rgb.size(); p += 3)
             for (std::size_t c = 0; c < 3; ++c) rgb[p + c] = spec.frames[i][c];
+        if (spec.noise)
+            for (auto& v : rgb) v = static_cast<std::uint8_t>(v ^ (random() & 0x3f));
         Check(av_frame_make_writable(w.frame), "frame writable");
         const std::uint8_t* src[1] = {rgb.data()};
         const int stride[1] = {spec.width * 3};

@@ -15,6 +15,8 @@ struct VideoClipSpec {
     int height = 32;
     int fps = 10;
     std::vector<Rgb> frames;  // one colour per frame
+    // Noise over the colour, different in every frame: a clip that is costly to decode.
+    bool noise = false;
 };
 
 // Throws std::runtime_error when the clip cannot be written.
