@@ -16,34 +16,12 @@
 #include <string_view>
 #include <vector>
 
+#include "crosspromo/AdData.h"
 #include "crosspromo/SimplePriorityQueue.h"
 
 namespace tessary {
 
 class IAssetsService;
-
-// One creation of a waterfall; the manager writes the local paths of its two files.
-struct AdData {
-    std::string internalIdentifier;
-    std::string name;
-    std::string remoteHostAssetUrl;
-    std::string remoteContentAssetUrl;
-    std::string impressionUrl;
-    std::string clickUrl;
-    std::string localContentAssetUrl;
-    std::string localHostAssetUrl;
-    std::string creationId;
-    std::string mediaType;
-    std::string appStoreProductPageId;
-    std::string alternativeClickUrl;
-
-    [[nodiscard]] bool HostAssetReady() const {
-        return remoteHostAssetUrl.empty() || !localHostAssetUrl.empty();
-    }
-    [[nodiscard]] bool ContentAssetReady() const {
-        return remoteContentAssetUrl.empty() || !localContentAssetUrl.empty();
-    }
-};
 
 class AssetsDownloadManager {
   public:
