@@ -216,5 +216,10 @@ template <WireRecord T>
     detail::ReadRecordInto(record, value, std::string(), problems);
     return record;
 }
+// The same into an existing record (for records that cannot be moved).
+template <WireRecord T>
+void FromJson(const nlohmann::json& value, T& record, WireProblems& problems) {
+    detail::ReadRecordInto(record, value, std::string(), problems);
+}
 
 }  // namespace tessary::wire

@@ -10,6 +10,7 @@
 #include <tuple>
 #include <vector>
 
+#include "crosspromo/IAdSignature.h"
 #include "crosspromo/zelka/WireJson.h"
 #include "framework/config/ConfigField.h"
 
@@ -209,7 +210,7 @@ struct SignRequest {
 };
 
 // The server's signature of a store-network attribution.
-class SignResponse final {
+class SignResponse final : public IAdSignature {
   public:
     OptionalText promotedApp;
     OptionalText sourceApp;
@@ -218,12 +219,12 @@ class SignResponse final {
     std::uint16_t campaignId = 0;
     std::int64_t timestamp = 0;
 
-    [[nodiscard]] std::string Signature() const { return signature.value_or(""); }
-    [[nodiscard]] std::string Nonce() const { return nonce.value_or(""); }
-    [[nodiscard]] std::int64_t Timestamp() const { return timestamp; }
-    [[nodiscard]] std::uint16_t CampaignId() const { return campaignId; }
-    [[nodiscard]] std::string PromotedAppId() const { return promotedApp.value_or(""); }
-    [[nodiscard]] std::string PromotingAppId() const { return sourceApp.value_or(""); }
+    [[nodiscard]] const std::string& Signature() const override { return Text(signature); }
+    [[nodiscard]] const std::string& Nonce() const override { return Text(nonce); }
+    [[nodiscard]] std::int64_t Timestamp() const override { return timestamp; }
+    [[nodiscard]] std::uint16_t CampaignId() const override { return campaignId; }
+    [[nodiscard]] const std::string& PromotedAppId() const override { return Text(promotedApp); }
+    [[nodiscard]] const std::string& PromotingAppId() const override { return Text(sourceApp); }
 
     static constexpr auto Fields() {
         using S = SignResponse;
@@ -231,6 +232,12 @@ class SignResponse final {
             ConfigField("promoted_app", &S::promotedApp), ConfigField("source_app", &S::sourceApp),
             ConfigField("nonce", &S::nonce), ConfigField("signature", &S::signature),
             ConfigField("campaign_id", &S::campaignId), ConfigField("timestamp", &S::timestamp));
+    }
+
+  private:
+    static const std::string& Text(const OptionalText& text) {
+        static const std::string empty;
+        return text ? *text : empty;
     }
 };
 

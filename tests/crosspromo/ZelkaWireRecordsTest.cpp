@@ -51,10 +51,10 @@ TEST(ZelkaWireRecordsTest, SignatureRecordsKeepTheirDefaultsAndNumberRanges) {
     EXPECT_TRUE(request["promoted_app_id"].is_null());
 
     tessary::wire::WireProblems problems;
-    const auto signature = tessary::wire::FromJson<tessary::SignResponse>(
-        json::parse(R"({"nonce":"n","signature":"s","campaign_id":65535,
+    tessary::SignResponse signature;
+    tessary::wire::FromJson(json::parse(R"({"nonce":"n","signature":"s","campaign_id":65535,
                         "timestamp":-9007199254740993,"source_app":"a"})"),
-        problems);
+                            signature, problems);
     EXPECT_EQ(signature.Nonce(), "n");
     EXPECT_EQ(signature.CampaignId(), 65535);
     EXPECT_EQ(signature.Timestamp(), -9007199254740993);
