@@ -62,10 +62,12 @@ TEST(ZelkaWireRecordsTest, SignatureRecordsKeepTheirDefaultsAndNumberRanges) {
     EXPECT_EQ(signature.PromotedAppId(), "");
     for (const char* bad : {R"({"campaign_id":65536})", R"({"campaign_id":-1})",
                             R"({"campaign_id":1.5})", R"({"timestamp":"1"})"})
-        EXPECT_THROW(
-            (void)tessary::wire::FromJson<tessary::SignResponse>(json::parse(bad), problems),
-            tessary::wire::WireTypeError)
+    {
+        tessary::SignResponse read;
+        EXPECT_THROW(tessary::wire::FromJson(json::parse(bad), read, problems),
+                     tessary::wire::WireTypeError)
             << bad;
+    }
 }
 
 TEST(ZelkaWireRecordsTest, QueueAnswerReadsEveryMemberOfEveryUnit) {
