@@ -61,8 +61,7 @@ TEST(ZelkaWireRecordsTest, SignatureRecordsKeepTheirDefaultsAndNumberRanges) {
     EXPECT_EQ(signature.PromotingAppId(), "a");
     EXPECT_EQ(signature.PromotedAppId(), "");
     for (const char* bad : {R"({"campaign_id":65536})", R"({"campaign_id":-1})",
-                            R"({"campaign_id":1.5})", R"({"timestamp":"1"})"})
-    {
+                            R"({"campaign_id":1.5})", R"({"timestamp":"1"})"}) {
         tessary::SignResponse read;
         EXPECT_THROW(tessary::wire::FromJson(json::parse(bad), read, problems),
                      tessary::wire::WireTypeError)
