@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "crosspromo/IAdUnitController.h"
+#include "crosspromo/IWaterfallsSource.h"
 #include "crosspromo/zelka/ZelkaConfigNode.h"
 #include "crosspromo/zelka/ZelkaEnvironment.h"
 #include "framework/threading/FrameHostService.h"
