@@ -33,8 +33,9 @@ ScriptedServer::ScriptedServer() : server_(std::make_unique<httplib::Server>()) 
                                                 request.get_header_value("Content-Type")});
             full = received_.size() >= MaxRequests;
             if (full) stopping_ = true;
-            if (auto route = routes_.find(request.path);
-                route != routes_.end() && !route->second.replies.empty()) {
+            auto route = routes_.find(request.path);
+            if (route == routes_.end()) route = routes_.find("*");
+            if (route != routes_.end() && !route->second.replies.empty()) {
                 Route& r = route->second;
                 reply = r.replies[std::min(r.next, r.replies.size() - 1)];
                 ++r.next;

@@ -45,7 +45,8 @@ class ScriptedServer {
 
     // http://127.0.0.1:PORT + pathAndQuery (which starts with "/").
     [[nodiscard]] std::string Url(std::string_view pathAndQuery) const;
-    // Replies for requests to `path` (without the query); an unscripted path answers 404.
+    // Replies for requests to `path` (without the query); "*" scripts every path without a
+    // script of its own; an unscripted path answers 404.
     void Script(const std::string& path, std::vector<ScriptedReply> replies);
     // Requests received so far, for one path or all.
     [[nodiscard]] std::vector<ReceivedRequest> Received(std::string_view path = {}) const;
