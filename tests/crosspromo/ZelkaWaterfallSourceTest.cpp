@@ -11,6 +11,7 @@
 #include "crosspromo/zelka/ZelkaWaterfallSource.h"
 #include "crosspromo/zelka/ZelkaWireRecords.h"
 #include "tests/crosspromo/ZelkaFixture.h"
+#include "tests/support/servers/FaultServer.h"
 
 namespace zelka_source_test {
 
@@ -258,11 +259,19 @@ TEST_F(ZelkaAttemptsTest, AnAnswerAfterAFailedAttemptIsUsed) {
 }
 
 TEST_F(ZelkaAttemptsTest, NoResponseCountsAsAFailedAttemptWithCodeZero) {
-    config->serviceUrl = "http://127.0.0.1:1/";
-    Start();
-    ASSERT_TRUE(UntilLogged("[zelka] Could not fetch queue data after 3 failed attempts.",
-                            LogLevel::Error));
-    EXPECT_EQ(Lines(LogLevel::Warning, "Http return code: 0. Waiting 3 seconds").size(), 3u);
+    const std::string refused = "http://127.0.0.1:1/";
+    test_servers::FaultServer resets(test_servers::FaultServerOptions{.resetConnections = true});
+    for (const std::string& url : {refused, resets.Url("/")}) {
+        config->serviceUrl = url;
+        Start();
+        ASSERT_TRUE(Until([&] {
+            return Lines(LogLevel::Error, "[zelka] Could not fetch queue data after 3").size() ==
+                   (url == refused ? 1u : 2u);
+        })) << url;
+    }
+    EXPECT_EQ(Lines(LogLevel::Warning, "Http return code: 0. Waiting 3 seconds").size(), 6u);
+    EXPECT_EQ(resets.Requests(), 3u) << "each attempt reset";
+    EXPECT_TRUE(Lines(LogLevel::Error, "Exception during communication").empty());
 }
 
 TEST_F(ZelkaAttemptsTest, NoContentLeavesEveryUnitWithoutData) {
