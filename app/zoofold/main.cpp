@@ -9,6 +9,7 @@
 
 #include "app/zoofold/BuiltInScreen.h"
 #include "app/zoofold/GameTools.h"
+#include "app/zoofold/HouseAdsScreen.h"
 #include "app/zoofold/Runner.h"
 #include "crosspromo/CrossPromoModule.h"
 #include "game/catalogue/CatalogueAsset.h"
@@ -24,6 +25,7 @@ std::string SetUpGame(engine::Engine& engine) {
     // House ads.
     tessary::RegisterCrossPromoModule();
     zoofold::RegisterBuiltInScreen(engine);
+    zoofold::RegisterHouseAdsScreen(engine);
     zoofold::RegisterGame(engine);
     return zoofold::LoadGameDataOrError(engine);
 }
@@ -88,7 +90,8 @@ int main(int argc, char** argv) {
     std::string sandbox;
     app.add_option("--sandbox", sandbox,
                    "JSON file configuring the simulated device and the vendor stand-ins");
-    app.add_option("--screen", run.firstScreen, "The first screen (Main; Boot is a test screen)");
+    app.add_option("--screen", run.firstScreen,
+                   "The first screen (Main; Boot and HouseAds are test screens)");
     std::string size;
     app.add_option("--size", size, "Window or screenshot size in pixels, WIDTHxHEIGHT (540x960)");
     std::vector<std::string> every;
