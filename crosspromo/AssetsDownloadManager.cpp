@@ -72,6 +72,12 @@ bool AssetsDownloadManager::IsQueued(const std::string& assetUrl) const {
     return queue.Contains(request.get());
 }
 
+bool AssetsDownloadManager::HasFailed(const std::string& assetUrl) const {
+    std::lock_guard lock(requestLock);
+    const auto found = requests.find(assetUrl);
+    return found != requests.end() && found->second->failed;
+}
+
 void AssetsDownloadManager::StopAllDownloads() {
     queue.Clear();
 }
@@ -134,6 +140,11 @@ void AssetsDownloadManager::OnSucceeded(const std::string& url, const std::strin
 }
 
 void AssetsDownloadManager::OnFailed(const std::string& url) {
+    {
+        std::lock_guard lock(requestLock);
+        if (const auto found = requests.find(url); found != requests.end())
+            found->second->failed = true;
+    }
     --activeDownloads_;
     Log::ErrorFormat("[CP] Could not download asset {0}", url);
     StartDownloads();

@@ -10,6 +10,7 @@
 #include "app/zoofold/BuiltInScreen.h"
 #include "app/zoofold/GameTools.h"
 #include "app/zoofold/Runner.h"
+#include "crosspromo/CrossPromoModule.h"
 #include "game/catalogue/CatalogueAsset.h"
 #include "game/content/GameSetup.h"
 #include "remoteconfig/RemoteConfigModule.h"
@@ -20,6 +21,8 @@ namespace {
 std::string SetUpGame(engine::Engine& engine) {
     // The framework services of consent, metadata, analytics and remote configuration.
     tessary::RegisterRemoteConfigModule();
+    // House ads.
+    tessary::RegisterCrossPromoModule();
     zoofold::RegisterBuiltInScreen(engine);
     zoofold::RegisterGame(engine);
     return zoofold::LoadGameDataOrError(engine);

@@ -65,6 +65,20 @@ class LocaleInstance : public JavaInstance {
     DeviceSettings settings_;
 };
 
+// The launch intent of an installed package.
+class LaunchIntent : public JavaInstance {
+  public:
+    LaunchIntent(const JavaClassDef& cls, std::string package)
+        : JavaInstance(cls), package_(std::move(package)) {}
+    JavaValue GetField(std::string_view name) const override {
+        if (name == "package") return package_;
+        return JavaInstance::GetField(name);
+    }
+
+  private:
+    std::string package_;
+};
+
 // The Java singleton of a wrapper class, made on first getInstance.
 struct Singleton {
     std::mutex mutex;
@@ -260,6 +274,53 @@ void DefinePrivacyPopup(JavaRuntime& rt, Device& device) {
                });
 }
 
+void DefineWebViewAds(JavaRuntime& rt, Device& device) {
+    rt.DefineInterface(WebViewAdEventListener)
+        .Callback("OnAdEventReceived", {T::String(), T::String(), T::String()});
+    auto& ads = device.WebView();
+    auto listener = [&ads](WebViewAdKind kind) {
+        return [&ads, kind](JavaInstance*, const JavaArgs& a) {
+            ads.SetAdEventListener(kind, a.Get<std::shared_ptr<JavaProxy>>(0));
+            return JavaValue();
+        };
+    };
+    const std::vector<JavaType> show(3, T::String());
+    const std::vector<JavaType> listens{T::Object(WebViewAdEventListener)};
+    rt.DefineClass(WebViewBannerClass)
+        .Static("SetAdEventListener", listens, T::Void(), listener(WebViewAdKind::Banner))
+        .Static("ShowBanner", show, T::Void(),
+                [&ads](JavaInstance*, const JavaArgs& a) {
+                    ads.ShowBanner(a.Get<std::string>(0), a.Get<std::string>(1),
+                                   a.Get<std::string>(2));
+                    return JavaValue();
+                })
+        .Static("HideBanner", {}, T::Void(),
+                [&ads](JavaInstance*, const JavaArgs&) {
+                    ads.HideBanner();
+                    return JavaValue();
+                })
+        .Static("UnloadBanner", {}, T::Void(), [&ads](JavaInstance*, const JavaArgs&) {
+            ads.UnloadBanner();
+            return JavaValue();
+        });
+    rt.DefineClass(WebViewInterstitialClass)
+        .Static("ShowInterstitial", show, T::Void(),
+                [&ads](JavaInstance*, const JavaArgs& a) {
+                    ads.ShowInterstitial(a.Get<std::string>(0), a.Get<std::string>(1),
+                                         a.Get<std::string>(2));
+                    return JavaValue();
+                })
+        .Static("SetAdEventListener", listens, T::Void(), listener(WebViewAdKind::Interstitial));
+    rt.DefineClass(WebViewRewardedClass)
+        .Static("ShowRewarded", show, T::Void(),
+                [&ads](JavaInstance*, const JavaArgs& a) {
+                    ads.ShowRewarded(a.Get<std::string>(0), a.Get<std::string>(1),
+                                     a.Get<std::string>(2));
+                    return JavaValue();
+                })
+        .Static("SetAdEventListener", listens, T::Void(), listener(WebViewAdKind::Rewarded));
+}
+
 void DefineBundle(JavaRuntime& rt) {
     auto& cls = rt.DefineClass(BundleClass);
     cls.Constructor({}, [](const JavaClassDef& c, const JavaArgs&) {
@@ -294,6 +355,35 @@ void DefineLocale(JavaRuntime& rt, Device& device) {
     });
 }
 
+// The current activity's package manager: a launch intent for every installed package of the
+// sandbox, null for any other.
+void DefinePackageManager(JavaRuntime& rt, Device& device) {
+    auto& intent = rt.DefineClass(IntentClass);
+    intent.Method("getPackage", {}, T::String(),
+                  [](JavaInstance* self, const JavaArgs&) { return self->GetField("package"); });
+    auto& manager = rt.DefineClass(PackageManagerClass);
+    manager.Method(
+        "getLaunchIntentForPackage", {T::String()}, T::Object(IntentClass),
+        [&device, &intent](JavaInstance*, const JavaArgs& a) {
+            const std::string name = a.Get<std::string>(0);
+            for (const std::string& installed : device.Settings().device.installedPackages)
+                if (installed == name)
+                    return JavaValue(std::static_pointer_cast<JavaInstance>(
+                        std::make_shared<LaunchIntent>(intent, name)));
+            return JavaValue();
+        });
+    auto& activity = rt.DefineClass(ActivityClass);
+    activity.Method("getPackageManager", {}, T::Object(PackageManagerClass),
+                    [&manager](JavaInstance*, const JavaArgs&) {
+                        return JavaValue(std::make_shared<JavaInstance>(manager));
+                    });
+    rt.DefineClass(ActivityBridgeClass)
+        .Static("getCurrentActivity", {}, T::Object(ActivityClass),
+                [&activity](JavaInstance*, const JavaArgs&) {
+                    return JavaValue(std::make_shared<JavaInstance>(activity));
+                });
+}
+
 }  // namespace
 
 void RegisterSimulatedClasses(JavaRuntime& runtime, Device& device) {
@@ -302,8 +392,10 @@ void RegisterSimulatedClasses(JavaRuntime& runtime, Device& device) {
     DefineRemoteConfig(runtime, device);
     DefineAdvertisingId(runtime, device);
     DefinePrivacyPopup(runtime, device);
+    DefineWebViewAds(runtime, device);
     DefineBundle(runtime);
     DefineLocale(runtime, device);
+    DefinePackageManager(runtime, device);
 }
 
 }  // namespace platform::android

@@ -94,7 +94,7 @@ Sandbox ParseSandbox(const std::string& text) {
     const json& device = Section(root, "device");
     CheckKeys(device, "device",
               {"language", "region", "culture", "advertisingId", "limitAdTracking", "tablet",
-               "memoryMb"});
+               "memoryMb", "installedPackages"});
     if (const json* v = Member(device, "language"); v && v->is_null())
         out.device.hasLocale = false;
     else
@@ -108,6 +108,13 @@ Sandbox ParseSandbox(const std::string& text) {
         if (!v->is_number_integer() || v->get<long long>() <= 0 || v->get<long long>() > 1 << 24)
             Fault("device.memoryMb", "expected a whole number of megabytes above 0");
         out.device.memoryMb = v->get<int>();
+    }
+    if (const json* v = Member(device, "installedPackages")) {
+        if (!v->is_array()) Fault("device.installedPackages", "expected a list of texts");
+        for (const json& p : *v) {
+            if (!p.is_string()) Fault("device.installedPackages", "expected a list of texts");
+            out.device.installedPackages.push_back(p.get<std::string>());
+        }
     }
     if (out.device.hasLocale && out.device.language.empty())
         Fault("device.language", "must not be empty");

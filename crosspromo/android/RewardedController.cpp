@@ -1,0 +1,62 @@
+#include "crosspromo/android/RewardedController.h"
+
+#include "crosspromo/android/AndroidCallbackHandler.h"
+#include "framework/logging/Log.h"
+#include "platform/android/JavaObject.h"
+#include "platform/android/SimulatedClasses.h"
+
+namespace tessary {
+
+void Rewarded::Show() {
+    Forget(ShowAsync());
+}
+
+Task<> Rewarded::ShowAsync() {
+    const std::shared_ptr<WebViewAd> self = shared_from_this();
+    if (!CanBeUsed()) co_return;
+    const std::string content = DisplayContent();
+    Log::Info(ShowLogLine("[CP] Show rewarded with id ", content));
+    const platform::android::JavaClass rewarded(platform::android::WebViewRewardedClass);
+    rewarded.CallStatic("ShowRewarded", Identifier(), LocalHostAssetUrl(), content);
+    rewarded.CallStatic("SetAdEventListener", std::make_shared<AndroidCallbackHandler>(
+                                                  &RewardedController::HandleAdEvent));
+}
+
+void Rewarded::HideWithResult(bool grantReward) {
+    MarkDestroyed();
+    grantReward_ = grantReward;
+    hiddenWithResult_.Raise(grantReward);
+    Hidden().Raise();
+}
+
+void RewardedController::HandleAdEvent(const std::string& adId, const std::string& eventId,
+                                       const std::string& data) {
+    RewardedController* controller = Active();
+    if (!controller) {
+        Log::Error("[CP] Rewarded event received, but the controller is not set!");
+        return;
+    }
+    if (eventId == "click") {
+        if (const auto ad = controller->Find(adId))
+            ad->Click();
+        else
+            Log::Warning("Received a 'clicked' event for rewarded which is no longer available.");
+    } else if (eventId == "OnAdHidden" || eventId == "hidden") {
+        if (const auto ad = controller->Find(adId)) {
+            ad->HideWithResult(ParseEventFlag(data));
+            controller->Remove(adId);
+        } else {
+            Log::Warning("Received a 'hidden' event for rewarded which is no longer available.");
+        }
+    } else if (eventId == "shown") {
+        if (const auto ad = controller->Find(adId))
+            ad->OnAdExecuted(ParseEventFlag(data));
+        else
+            Log::Warning("Received an 'executed' event for rewarded which is no longer available.");
+    } else {
+        Log::Error("[CP] Unrecognized ad event " + eventId + " for rewarded with id " + adId +
+                   " and data: " + data);
+    }
+}
+
+}  // namespace tessary
