@@ -12,6 +12,7 @@ packages=(
   libcpp-httplib-dev libcli11-dev
   libspdlog-dev libconcurrentqueue-dev libabsl-dev
   nginx openssl
+  ffmpeg
 )
 
 missing=()
