@@ -11,6 +11,7 @@
 #include "framework/threading/IFrameHostService.h"
 #include "metadata/IApplicationMetadataService.h"
 #include "metadata/SystemLocaleProvider.h"
+#include "platform/device/Device.h"
 #include "privacy/adid/IAdvertisingIdService.h"
 #include "privacy/consent/IConsentService.h"
 
@@ -22,9 +23,15 @@ ZelkaEnvironment ZelkaEnvironment::FromCore() {
     environment.advertisingId = [] { return Core::GetService<IAdvertisingIdService>(); };
     environment.metadata = [] { return Core::GetService<IApplicationMetadataService>(); };
     environment.config = [] {
-        std::shared_ptr<Config> config = Core::Config();
-        if (!config) config = ConfigTools::LoadConfig();
-        return config->GetDeserializedPropertyTree<ZelkaConfigNode>(ZelkaConfigNode::NodeKey);
+        std::shared_ptr<Config> loaded = Core::Config();
+        if (!loaded) loaded = ConfigTools::LoadConfig();
+        auto node = loaded->GetDeserializedPropertyTree<ZelkaConfigNode>(ZelkaConfigNode::NodeKey);
+        // A run against local servers (the sandbox's "servers.crossPromo") talks to them.
+        if (engine::Engine* running = engine::Engine::Current(); running && node) {
+            const std::string& local = platform::Device::Of(*running).Settings().CrossPromoUrl();
+            if (!local.empty()) node->serviceUrl = local;
+        }
+        return node;
     };
     environment.deviceRegion = [] {
         return SystemLocaleProvider::RegionInfo().TwoLetterISORegionName();
