@@ -41,13 +41,16 @@ void AdQueue::QueueNextAdForDownload() {
         if (downloads && (downloads->HasFailed(ad->remoteContentAssetUrl) ||
                           downloads->HasFailed(ad->remoteHostAssetUrl)))
             continue;
+        // A file waiting in the queue is asked for again unless this creation waits for it
+        // already: a creation sharing a waiting file with another would never learn its path.
         bool askedForContent = false;
         if (!ad->ContentAssetReady() && downloads &&
-            !downloads->IsQueued(ad->remoteContentAssetUrl)) {
+            !downloads->IsQueuedFor(ad->remoteContentAssetUrl, ad)) {
             downloads->QueueAssetDownload(ad->remoteContentAssetUrl, true, ad, DownloadPriority);
             askedForContent = true;
         }
-        if (!ad->HostAssetReady() && downloads && !downloads->IsQueued(ad->remoteHostAssetUrl)) {
+        if (!ad->HostAssetReady() && downloads &&
+            !downloads->IsQueuedFor(ad->remoteHostAssetUrl, ad)) {
             downloads->QueueAssetDownload(ad->remoteHostAssetUrl, false, ad, DownloadPriority);
             return;
         }

@@ -1,5 +1,7 @@
 #include "crosspromo/AssetsDownloadManager.h"
 
+#include <algorithm>
+
 #include "assets/service/IAssetsService.h"
 #include "framework/logging/Log.h"
 #include "framework/services/Core.h"
@@ -67,6 +69,20 @@ bool AssetsDownloadManager::IsQueued(const std::string& assetUrl) const {
         std::lock_guard lock(requestLock);
         const auto found = requests.find(assetUrl);
         if (found == requests.end()) return false;
+        request = found->second;
+    }
+    return queue.Contains(request.get());
+}
+
+bool AssetsDownloadManager::IsQueuedFor(const std::string& assetUrl,
+                                        const std::shared_ptr<AdData>& element) const {
+    std::shared_ptr<AssetRequest> request;
+    {
+        std::lock_guard lock(requestLock);
+        const auto found = requests.find(assetUrl);
+        if (found == requests.end()) return false;
+        const auto& waiting = found->second->elements;
+        if (std::find(waiting.begin(), waiting.end(), element) == waiting.end()) return false;
         request = found->second;
     }
     return queue.Contains(request.get());

@@ -52,6 +52,9 @@ class AssetsDownloadManager {
                             const std::shared_ptr<AdData>& element, std::int32_t priority);
     // A request for the address waits in the queue (not downloading, not done).
     [[nodiscard]] bool IsQueued(const std::string& assetUrl) const;
+    // A request for the address waits in the queue and `element` is among its waiters.
+    [[nodiscard]] bool IsQueuedFor(const std::string& assetUrl,
+                                   const std::shared_ptr<AdData>& element) const;
     // The download of the address failed (it is never asked for again).
     [[nodiscard]] bool HasFailed(const std::string& assetUrl) const;
     // Empties the queue; running downloads finish and still deliver their paths.

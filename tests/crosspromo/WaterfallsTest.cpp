@@ -119,6 +119,25 @@ TEST_F(WaterfallsTest, ACreativeThatFailedToDownloadDoesNotHoldUpTheCreationsBeh
     EXPECT_EQ(banner->CurrentlyDisplayedAdInfo().creationId, "creation-b");
 }
 
+TEST_F(WaterfallsTest, AHostPageSharedByTwoUnitsWhileItWaitsInTheQueueReachesBoth) {
+    crossPromoNode = std::string(R"({"waterfallsSource": ")") + SourceKind +
+                     R"(", "maximumConcurrentDownloads": 1})";
+    CrossPromoService& service = Start();
+    const std::string shared = "https://cdn/fullscreen.html";
+    Deliver(AdUnit::Interstitial, {Entry("a", "default", shared)});
+    Deliver(AdUnit::Rewarded, {Entry("b", "default", shared)});
+    EXPECT_FLOAT_EQ(service.AssetsDownloadManager().QueuedPriority(shared), 1.0f)
+        << "asked for by both creations";
+    downloads.Succeed(ContentUrl("a"), LocalContent("a"));
+    downloads.Succeed(shared, "/cache/fullscreen.html");
+    downloads.Succeed(ContentUrl("b"), LocalContent("b"));
+    EXPECT_EQ(downloads.Urls(),
+              (std::vector<std::string>{ContentUrl("a"), shared, ContentUrl("b")}))
+        << "one download of the shared page";
+    EXPECT_TRUE(service.GetAd(AdUnit::Interstitial));
+    EXPECT_TRUE(service.GetAd(AdUnit::Rewarded));
+}
+
 TEST_F(WaterfallsTest, CreationsOfInstalledAppsAreNeitherDownloadedNorShown) {
     struct Case {
         const char* name;
