@@ -1,11 +1,12 @@
 #include "crosspromo/AdUnitControllerBase.h"
 
+#include <cstdint>
+#include <random>
 #include <stdexcept>
 
 #include "crosspromo/CrossPromoService.h"
 #include "framework/logging/Log.h"
 #include "framework/services/Exceptions.h"
-#include "privacy/adid/AdvertisingIdConfigNode.h"
 
 namespace tessary {
 
@@ -85,7 +86,26 @@ void AdUnitControllerBase::SetWaterfallsData(const std::vector<WaterfallEntry>& 
 }
 
 std::string AdUnitControllerBase::NewIdentifier() {
-    return AdvertisingIdConfigNode::NewGuid();
+    // Seeded once per thread: opening the system's random device for every ad would cost more
+    // than the rest of GetAd together.
+    thread_local std::mt19937_64 random = [] {
+        std::random_device device;
+        std::seed_seq seed{device(), device(), device(), device()};
+        return std::mt19937_64(seed);
+    }();
+    std::uint64_t high = random();
+    std::uint64_t low = random();
+    high = (high & ~0xF000ull) | 0x4000ull;                // version 4
+    low = (low & ~(0xC000ull << 48)) | (0x8000ull << 48);  // RFC 4122 variant
+    static constexpr char Hex[] = "0123456789abcdef";
+    std::string guid(36, '-');
+    std::size_t at = 0;
+    for (int i = 0; i < 32; ++i) {
+        if (at == 8 || at == 13 || at == 18 || at == 23) ++at;
+        const std::uint64_t word = i < 16 ? high : low;
+        guid[at++] = Hex[(word >> (60 - 4 * (i % 16))) & 0xF];
+    }
+    return guid;
 }
 
 }  // namespace tessary

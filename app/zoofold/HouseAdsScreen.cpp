@@ -62,14 +62,13 @@ class HouseAdsPanel final : public engine::Component {
             SetText(status, "House ads: waiting for the service");
             return;
         }
-        std::string line;
-        for (const auto& [unit, name] : {std::pair{AdUnit::EmbeddedSquare, "Square"},
-                                         {AdUnit::Banner, "Banner"},
-                                         {AdUnit::Interstitial, "Interstitial"},
-                                         {AdUnit::Rewarded, "Rewarded"}})
-            line += std::string(line.empty() ? "" : "  ") + name + ": " +
-                    (service->IsAdAvailable(unit) ? "ready" : "-");
-        SetText(status, line);
+        std::string line = "Ready:";
+        for (const auto& [unit, name] : {std::pair{AdUnit::EmbeddedSquare, "square"},
+                                         {AdUnit::Banner, "banner"},
+                                         {AdUnit::Interstitial, "interstitial"},
+                                         {AdUnit::Rewarded, "rewarded"}})
+            if (service->IsAdAvailable(unit)) line += std::string(" ") + name;
+        SetText(status, line == "Ready:" ? "Waiting for house ads" : line);
         if (!squareAd_ && square) StartSquare(*service);
     }
 
@@ -118,14 +117,20 @@ class HouseAdsPanel final : public engine::Component {
 void RegisterHouseAdsScreen(engine::Engine& engine) {
     engine.RegisterScreen(HouseAdsScreenName, [](engine::Engine& e) {
         auto& canvas = engine::UiFactory::CreateCanvas(e, "HouseAdsCanvas");
+        auto& backdrop = engine::UiFactory::CreateImage(canvas.Owner(), "HouseAdsBackdrop",
+                                                        engine::Color{0.98f, 0.95f, 0.88f, 1.0f});
+        backdrop.Owner().GetComponent<engine::RectTransform>()->Stretch();
         auto place = [](engine::Component& c, glm::vec2 position, glm::vec2 size) {
             c.Owner().GetComponent<engine::RectTransform>()->Place({0.5f, 0.5f}, position, size);
         };
         auto& panel = canvas.Owner().AddComponent<HouseAdsPanel>();
-        place(engine::UiFactory::CreateText(canvas.Owner(), "HouseAdsTitle", "House ads", 80.0f),
-              {0, 800}, {900, 120});
+        auto& title =
+            engine::UiFactory::CreateText(canvas.Owner(), "HouseAdsTitle", "House ads", 80.0f);
+        title.alignment = engine::TextAnchor::MiddleCenter;
+        place(title, {0, 800}, {900, 120});
         panel.status =
             &engine::UiFactory::CreateText(canvas.Owner(), "HouseAdsStatus", "House ads", 36.0f);
+        panel.status->alignment = engine::TextAnchor::MiddleCenter;
         place(*panel.status, {0, 690}, {1040, 70});
 
         // The embedded square: a raw image the square's video plays into; tapping it is a click.
@@ -155,6 +160,7 @@ void RegisterHouseAdsScreen(engine::Engine& engine) {
             button.onClick.Add([&panel, action = buttons[i].second] { (panel.*action)(); });
         }
         panel.last = &engine::UiFactory::CreateText(canvas.Owner(), "HouseAdsLast", "", 36.0f);
+        panel.last->alignment = engine::TextAnchor::MiddleCenter;
         place(*panel.last, {0, -620}, {1040, 70});
     });
 }

@@ -3,6 +3,7 @@
 // filter, a second delivery replacing the queues, and impressions moving the rotation on.
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -227,7 +228,10 @@ TEST_F(WaterfallsTest, BannersNeedAHostPageWhileAvailabilityAsksOnlyForACreative
     ASSERT_TRUE(banner);
     EXPECT_EQ(banner->LocalHostAssetUrl(), LocalHost("b"));
     EXPECT_EQ(banner->LocalContentAssetUrl(), LocalContent("b"));
-    EXPECT_EQ(banner->Identifier().size(), 36u);
+    EXPECT_TRUE(std::regex_match(
+        banner->Identifier(),
+        std::regex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")))
+        << banner->Identifier();
     EXPECT_NE(service.GetAd<Banner>()->Identifier(), banner->Identifier());
 }
 
