@@ -20,6 +20,8 @@ class ZelkaConfigNode : public ConfigNode {
     static constexpr std::string_view PlainDevelopmentServiceUrl = "http://127.0.0.1:8080/";
     static constexpr std::string_view DefaultBannerHtmlContainer =
         "https://content.zoofold.example/crosspromo/banner.html";
+    // The banner host page of a local cross-promotion server (tools/zelka-dev), below its address.
+    static constexpr std::string_view LocalBannerHtmlPath = "creatives/banner.html";
     static constexpr std::string_view DefaultEditorIdfa = "11122233-0000-0000-0000-000000000000";
 
     std::string serviceUrl{DevelopmentServiceUrl};

@@ -9,6 +9,7 @@
 #include "framework/logging/Log.h"
 #include "framework/services/Core.h"
 #include "framework/threading/IFrameHostService.h"
+#include "framework/web/HttpClient.h"
 #include "metadata/IApplicationMetadataService.h"
 #include "metadata/SystemLocaleProvider.h"
 #include "platform/device/Device.h"
@@ -29,7 +30,14 @@ ZelkaEnvironment ZelkaEnvironment::FromCore() {
         // A run against local servers (the sandbox's "servers.crossPromo") talks to them.
         if (engine::Engine* running = engine::Engine::Current(); running && node) {
             const std::string& local = platform::Device::Of(*running).Settings().CrossPromoUrl();
-            if (!local.empty()) node->serviceUrl = local;
+            if (!local.empty()) {
+                node->serviceUrl = local;
+                // The shipped banner host page lives on the content server; a local server
+                // serves its own.
+                if (node->bannerHtmlContainer == ZelkaConfigNode::DefaultBannerHtmlContainer)
+                    node->bannerHtmlContainer =
+                        ReplaceUrlPath(local, ZelkaConfigNode::LocalBannerHtmlPath);
+            }
         }
         return node;
     };

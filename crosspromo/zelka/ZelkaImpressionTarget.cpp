@@ -21,8 +21,6 @@ namespace tessary {
 
 namespace {
 
-constexpr std::string_view JsonContentType = "application/json; charset=utf-8";
-
 std::string KindOf(const std::exception& error) {
     int status = 0;
     std::unique_ptr<char, void (*)(void*)> demangled(

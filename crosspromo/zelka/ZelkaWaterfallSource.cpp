@@ -20,7 +20,6 @@ namespace tessary {
 
 namespace {
 
-constexpr std::string_view JsonContentType = "application/json; charset=utf-8";
 // Problem lines logged for one answer at most; a hostile answer cannot flood the log.
 constexpr std::size_t MaxProblemLines = 20;
 

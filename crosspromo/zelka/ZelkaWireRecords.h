@@ -18,6 +18,8 @@ namespace tessary {
 
 // The advertising identifier sent when there is none to send.
 inline constexpr std::string_view ZeroAdvertisingId = "00000000-0000-0000-0000-000000000000";
+// The content type of every body sent to the server.
+inline constexpr std::string_view JsonContentType = "application/json; charset=utf-8";
 
 using OptionalText = std::optional<std::string>;
 
@@ -50,25 +52,19 @@ struct BannerAssetCollection {
     }
 };
 
-struct InterstitialAssetCollection {
+// The files of a full-screen creation: its host page and its video.
+struct FullScreenAssetCollection {
     OptionalText html;
     OptionalText video;
 
     static constexpr auto Fields() {
-        return std::make_tuple(ConfigField("html", &InterstitialAssetCollection::html),
-                               ConfigField("video", &InterstitialAssetCollection::video));
+        return std::make_tuple(ConfigField("html", &FullScreenAssetCollection::html),
+                               ConfigField("video", &FullScreenAssetCollection::video));
     }
 };
 
-struct RewardedAssetCollection {
-    OptionalText html;
-    OptionalText video;
-
-    static constexpr auto Fields() {
-        return std::make_tuple(ConfigField("html", &RewardedAssetCollection::html),
-                               ConfigField("video", &RewardedAssetCollection::video));
-    }
-};
+struct InterstitialAssetCollection : FullScreenAssetCollection {};
+struct RewardedAssetCollection : FullScreenAssetCollection {};
 
 struct EmbeddedSquareAssetCollection {
     OptionalText video;
