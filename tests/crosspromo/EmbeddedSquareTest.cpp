@@ -144,6 +144,8 @@ TEST_F(EmbeddedSquareTest, ASecondClickWhileTheFirstDispatchRunsIsIgnored) {
     square->Click();
     EXPECT_EQ(std::count(journal->begin(), journal->end(), "slow EmbeddedSquare creation-a"), 2);
     EXPECT_EQ(App(*square), "com.example.a") << "DoNothing keeps the creation";
+    clickTargets[0]->Finish(true);
+    Pump();
 }
 
 TEST_F(EmbeddedSquareTest, TheBehaviourOnClickComesFromTheConfiguration) {
