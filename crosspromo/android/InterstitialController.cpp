@@ -16,6 +16,8 @@ Task<> Interstitial::ShowAsync() {
 }
 
 void Interstitial::Hide() {
+    // A handler may drop the last reference to this ad.
+    const auto keep = weak_from_this().lock();
     Hidden().Raise();
     MarkDestroyed();
 }

@@ -15,6 +15,8 @@ Task<> Rewarded::ShowAsync() {
 }
 
 void Rewarded::HideWithResult(bool grantReward) {
+    // A handler may drop the last reference to this ad.
+    const auto keep = weak_from_this().lock();
     MarkDestroyed();
     grantReward_ = grantReward;
     hiddenWithResult_.Raise(grantReward);

@@ -41,6 +41,8 @@ void WebViewAd::Impress() {
 }
 
 void WebViewAd::OnAdExecuted(bool success) {
+    // A handler may drop the last reference to this ad.
+    const auto keep = weak_from_this().lock();
     if (success) {
         Impress();
         shown_.Raise();
