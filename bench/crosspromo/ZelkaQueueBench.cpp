@@ -190,13 +190,17 @@ void BM_BareQueueExchange20Apps(benchmark::State& state) {
 }
 BENCHMARK(BM_BareQueueExchange20Apps)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
-void BM_QueueAnswerParse20Apps(benchmark::State& state) {
+std::string QueueAnswer() {
     World& world = Shared();
     tessary::HttpClient client;
     auto task = client.PostAsync(tessary::ReplaceUrlPath(world.config->serviceUrl, "api/queue"),
                                  QueueBody(), std::string(tessary::JsonContentType));
     world.PumpUntil([&] { return task.IsCompleted(); });
-    const std::string answer = task.Result().body;
+    return task.Result().body;
+}
+
+void BM_QueueAnswerParse20Apps(benchmark::State& state) {
+    const std::string answer = QueueAnswer();
     for (auto _ : state) {
         auto parsed = tessary::ParseQueueResponse(answer);
         benchmark::DoNotOptimize(parsed);
@@ -205,5 +209,17 @@ void BM_QueueAnswerParse20Apps(benchmark::State& state) {
                             static_cast<std::int64_t>(answer.size()));
 }
 BENCHMARK(BM_QueueAnswerParse20Apps)->Unit(benchmark::kMicrosecond);
+
+// The peer: the JSON library's own parse of the same text into a document, nothing read from it.
+void BM_JsonDocumentParse20Apps(benchmark::State& state) {
+    const std::string answer = QueueAnswer();
+    for (auto _ : state) {
+        auto document = nlohmann::json::parse(answer);
+        benchmark::DoNotOptimize(document);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(answer.size()));
+}
+BENCHMARK(BM_JsonDocumentParse20Apps)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
