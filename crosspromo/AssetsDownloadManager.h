@@ -16,34 +16,12 @@
 #include <string_view>
 #include <vector>
 
+#include "crosspromo/AdData.h"
 #include "crosspromo/SimplePriorityQueue.h"
 
 namespace tessary {
 
 class IAssetsService;
-
-// One creation of a waterfall; the manager writes the local paths of its two files.
-struct AdData {
-    std::string internalIdentifier;
-    std::string name;
-    std::string remoteHostAssetUrl;
-    std::string remoteContentAssetUrl;
-    std::string impressionUrl;
-    std::string clickUrl;
-    std::string localContentAssetUrl;
-    std::string localHostAssetUrl;
-    std::string creationId;
-    std::string mediaType;
-    std::string appStoreProductPageId;
-    std::string alternativeClickUrl;
-
-    [[nodiscard]] bool HostAssetReady() const {
-        return remoteHostAssetUrl.empty() || !localHostAssetUrl.empty();
-    }
-    [[nodiscard]] bool ContentAssetReady() const {
-        return remoteContentAssetUrl.empty() || !localContentAssetUrl.empty();
-    }
-};
 
 class AssetsDownloadManager {
   public:
@@ -53,6 +31,7 @@ class AssetsDownloadManager {
         std::string localUrl;  // once downloaded
         bool isContent = false;
         bool isBeingDownloaded = false;
+        bool failed = false;  // the download failed: the file never arrives
         std::vector<std::shared_ptr<AdData>> elements;  // waiting; the same one may repeat
     };
 
@@ -73,6 +52,11 @@ class AssetsDownloadManager {
                             const std::shared_ptr<AdData>& element, std::int32_t priority);
     // A request for the address waits in the queue (not downloading, not done).
     [[nodiscard]] bool IsQueued(const std::string& assetUrl) const;
+    // A request for the address waits in the queue and `element` is among its waiters.
+    [[nodiscard]] bool IsQueuedFor(const std::string& assetUrl,
+                                   const std::shared_ptr<AdData>& element) const;
+    // The download of the address failed (it is never asked for again).
+    [[nodiscard]] bool HasFailed(const std::string& assetUrl) const;
     // Empties the queue; running downloads finish and still deliver their paths.
     void StopAllDownloads();
 

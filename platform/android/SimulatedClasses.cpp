@@ -68,6 +68,20 @@ class LocaleInstance : public JavaInstance {
     DeviceSettings settings_;
 };
 
+// The launch intent of an installed package.
+class LaunchIntent : public JavaInstance {
+  public:
+    LaunchIntent(const JavaClassDef& cls, std::string package)
+        : JavaInstance(cls), package_(std::move(package)) {}
+    JavaValue GetField(std::string_view name) const override {
+        if (name == "package") return package_;
+        return JavaInstance::GetField(name);
+    }
+
+  private:
+    std::string package_;
+};
+
 // The Java singleton of a wrapper class, made on first getInstance.
 struct Singleton {
     std::mutex mutex;
@@ -344,19 +358,8 @@ void DefineLocale(JavaRuntime& rt, Device& device) {
     });
 }
 
-// The package manager's launch intents (for the installed packages of the sandbox), starting an
-// activity for an intent action, and the device country as ISO 3166-1 alpha-3.
+// Starting an activity for an intent action, and the device country as ISO 3166-1 alpha-3.
 void DefineDeviceUtilities(JavaRuntime& rt, Device& device) {
-    const JavaClassDef& intent = rt.DefineClass(IntentClass);
-    rt.DefineClass(PackageManagerClass)
-        .Static("getLaunchIntentForPackage", {T::String()}, T::Object(IntentClass),
-                [&intent, &device](JavaInstance*, const JavaArgs& a) {
-                    const auto& installed = device.Settings().device.installedPackages;
-                    const std::string package = a.Get<std::string>(0);
-                    if (std::find(installed.begin(), installed.end(), package) == installed.end())
-                        return JavaValue();
-                    return JavaValue(std::make_shared<JavaInstance>(intent));
-                });
     rt.DefineClass(CurrentActivityClass)
         .Static("startActivity", {T::String()}, T::Void(),
                 [&device](JavaInstance*, const JavaArgs& a) {
@@ -427,6 +430,35 @@ void DefineUncaughtExceptions(JavaRuntime& rt, Device& device) {
                   });
 }
 
+// The current activity's package manager: a launch intent for every installed package of the
+// sandbox, null for any other.
+void DefinePackageManager(JavaRuntime& rt, Device& device) {
+    auto& intent = rt.DefineClass(IntentClass);
+    intent.Method("getPackage", {}, T::String(),
+                  [](JavaInstance* self, const JavaArgs&) { return self->GetField("package"); });
+    auto& manager = rt.DefineClass(PackageManagerClass);
+    manager.Method(
+        "getLaunchIntentForPackage", {T::String()}, T::Object(IntentClass),
+        [&device, &intent](JavaInstance*, const JavaArgs& a) {
+            const std::string name = a.Get<std::string>(0);
+            for (const std::string& installed : device.Settings().device.installedPackages)
+                if (installed == name)
+                    return JavaValue(std::static_pointer_cast<JavaInstance>(
+                        std::make_shared<LaunchIntent>(intent, name)));
+            return JavaValue();
+        });
+    auto& activity = rt.DefineClass(ActivityClass);
+    activity.Method("getPackageManager", {}, T::Object(PackageManagerClass),
+                    [&manager](JavaInstance*, const JavaArgs&) {
+                        return JavaValue(std::make_shared<JavaInstance>(manager));
+                    });
+    rt.DefineClass(ActivityBridgeClass)
+        .Static("getCurrentActivity", {}, T::Object(ActivityClass),
+                [&activity](JavaInstance*, const JavaArgs&) {
+                    return JavaValue(std::make_shared<JavaInstance>(activity));
+                });
+}
+
 }  // namespace
 
 void RegisterSimulatedClasses(JavaRuntime& runtime, Device& device) {
@@ -438,6 +470,7 @@ void RegisterSimulatedClasses(JavaRuntime& runtime, Device& device) {
     DefineWebViewAds(runtime, device);
     DefineBundle(runtime);
     DefineLocale(runtime, device);
+    DefinePackageManager(runtime, device);
     DefineDeviceUtilities(runtime, device);
     DefineUncaughtExceptions(runtime, device);
 }
