@@ -1,5 +1,7 @@
 #include "crosspromo/AssetsDownloadManager.h"
 
+#include <algorithm>
+
 #include "assets/service/IAssetsService.h"
 #include "framework/logging/Log.h"
 #include "framework/services/Core.h"
@@ -72,6 +74,26 @@ bool AssetsDownloadManager::IsQueued(const std::string& assetUrl) const {
     return queue.Contains(request.get());
 }
 
+bool AssetsDownloadManager::IsQueuedFor(const std::string& assetUrl,
+                                        const std::shared_ptr<AdData>& element) const {
+    std::shared_ptr<AssetRequest> request;
+    {
+        std::lock_guard lock(requestLock);
+        const auto found = requests.find(assetUrl);
+        if (found == requests.end()) return false;
+        const auto& waiting = found->second->elements;
+        if (std::find(waiting.begin(), waiting.end(), element) == waiting.end()) return false;
+        request = found->second;
+    }
+    return queue.Contains(request.get());
+}
+
+bool AssetsDownloadManager::HasFailed(const std::string& assetUrl) const {
+    std::lock_guard lock(requestLock);
+    const auto found = requests.find(assetUrl);
+    return found != requests.end() && found->second->failed;
+}
+
 void AssetsDownloadManager::StopAllDownloads() {
     queue.Clear();
 }
@@ -134,6 +156,11 @@ void AssetsDownloadManager::OnSucceeded(const std::string& url, const std::strin
 }
 
 void AssetsDownloadManager::OnFailed(const std::string& url) {
+    {
+        std::lock_guard lock(requestLock);
+        if (const auto found = requests.find(url); found != requests.end())
+            found->second->failed = true;
+    }
     --activeDownloads_;
     Log::ErrorFormat("[CP] Could not download asset {0}", url);
     StartDownloads();

@@ -31,6 +31,7 @@ class AssetsDownloadManager {
         std::string localUrl;  // once downloaded
         bool isContent = false;
         bool isBeingDownloaded = false;
+        bool failed = false;  // the download failed: the file never arrives
         std::vector<std::shared_ptr<AdData>> elements;  // waiting; the same one may repeat
     };
 
@@ -51,6 +52,11 @@ class AssetsDownloadManager {
                             const std::shared_ptr<AdData>& element, std::int32_t priority);
     // A request for the address waits in the queue (not downloading, not done).
     [[nodiscard]] bool IsQueued(const std::string& assetUrl) const;
+    // A request for the address waits in the queue and `element` is among its waiters.
+    [[nodiscard]] bool IsQueuedFor(const std::string& assetUrl,
+                                   const std::shared_ptr<AdData>& element) const;
+    // The download of the address failed (it is never asked for again).
+    [[nodiscard]] bool HasFailed(const std::string& assetUrl) const;
     // Empties the queue; running downloads finish and still deliver their paths.
     void StopAllDownloads();
 

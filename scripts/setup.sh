@@ -8,9 +8,11 @@ packages=(
   nlohmann-json3-dev libpugixml-dev libcurl4-openssl-dev libsqlite3-dev
   libicu-dev libssl-dev libfmt-dev
   libsdl2-dev libsdl2-ttf-dev fonts-dejavu-core libglm-dev libstb-dev
+  libavformat-dev libavcodec-dev libswscale-dev libavutil-dev ffmpeg
   libcpp-httplib-dev libcli11-dev
   libspdlog-dev libconcurrentqueue-dev libabsl-dev
   nginx openssl
+  ffmpeg
 )
 
 missing=()

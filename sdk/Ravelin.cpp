@@ -1,8 +1,6 @@
 #include "sdk/Ravelin.h"
 
-#include <algorithm>
 #include <array>
-#include <cctype>
 #include <charconv>
 #include <exception>
 
@@ -13,6 +11,8 @@
 #include "framework/config/EngineState.h"
 #include "framework/logging/Log.h"
 #include "framework/services/Core.h"
+#include "framework/util/Culture.h"
+#include "framework/util/TextUtility.h"
 #include "privacy/consent/IConsentService.h"
 #include "remoteconfig/IFirebaseRemoteConfig.h"
 #include "sdk/DeviceRegionMechanism.h"
@@ -21,7 +21,10 @@
 #include "sdk/StartupTimeline.h"
 #include "sdk/WhitelistMechanism.h"
 #include "sdk/ads/IAdsProvider.h"
+#include "sdk/ads/IronSourceProvider.h"
 #include "sdk/analytics/AnalyticsTracker.h"
+#include "sdk/tester/FPSCounter.h"
+#include "sdk/tester/TesterGUI.h"
 
 namespace ravelin {
 
@@ -37,7 +40,6 @@ struct RavelinState {
     bool initializationComplete = false;
     Ravelin::RemoteValuesSource remoteValues;
     Ravelin::AdsProviderFactory adsProviderFactory;
-    Ravelin::TesterOverlayFactory testerOverlayFactory;
     Ravelin::Event initializationStartEvent, interstitialDisplayEvent, interstitialCloseEvent,
         interstitialClickEvent, interstitialFailEvent, videoDisplayEvent, videoSuccessEvent,
         videoCancelEvent, videoClickEvent, videoFailEvent, bannerDisplayEvent,
@@ -90,10 +92,10 @@ double WaitSeconds(const std::string& text) {
     return error == std::errc() && last == end && seconds >= 0 ? seconds : DefaultDeeplinkWait;
 }
 
-std::string Upper(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return text;
+// Invariant-culture case, as the settings are compared.
+std::string Upper(std::string_view text) {
+    const tessary::Culture invariant = tessary::Culture::Invariant();
+    return tessary::TextUtility::ToUpper(text, &invariant);
 }
 
 // The vendor keys the attribution and ad-mediation starts cannot do without.
@@ -364,9 +366,19 @@ void Ravelin::InitAds() {
         StartupTimeline::Mark("InitializationComplete (ads off: no ad network key)");
         return;
     }
-    engine::GameObject& object = CreateChild("IronSourceProvider");
-    IAdsProvider* provider = state.adsProviderFactory ? state.adsProviderFactory(object) : nullptr;
+    engine::GameObject& object = CreateChild(IronSourceProvider::TypeName);
+    IAdsProvider* provider = nullptr;
+    if (state.adsProviderFactory) {
+        provider = state.adsProviderFactory(object);
+    } else {
+        auto& ironSource = object.AddComponent<IronSourceProvider>();
+        if (AppsFlyerProvider* attribution = appsFlyer_.Get())
+            ironSource.SetAppsFlyerId(attribution->GetAppsFlyerId());
+        provider = &ironSource;
+        StartRoutine(MarkWhenAdNetworkReady(&ironSource));
+    }
     if (!provider) {
+        GetEngine().Destroy(&object);
         tessary::Log::Error("Ravelin :: InitAds :: no ads provider; ads are off");
         StartupTimeline::Mark("InitializationComplete (ads off: no provider)");
         return;
@@ -379,6 +391,11 @@ void Ravelin::InitAds() {
     StartupTimeline::Mark("ad network started");
     provider->Initialize(autoInterstitialCaching);
     StartupTimeline::Mark("InitializationComplete");
+}
+
+engine::Routine Ravelin::MarkWhenAdNetworkReady(engine::Handle<IronSourceProvider> provider) {
+    while (provider && !provider.Get()->IronSourceInitialized()) co_await engine::NextFrame{};
+    if (provider) StartupTimeline::Mark("ad network ready");
 }
 
 void Ravelin::SetAdEvents() {
@@ -437,8 +454,17 @@ void Ravelin::TesterGUIFetched(bool succeeded) {
         remote->RemoteConfigLoadingSucceeded().Remove(testerLoaded_);
     }
     if (!succeeded || GetParameter("TESTER_GUI_ON") != "TRUE") return;
-    const TesterOverlayFactory& factory = State().testerOverlayFactory;
-    if (factory) factory(CreateChild("TesterGUI"));
+    TesterGUI::Actions actions;
+    actions.showRewarded = [](std::string_view placement) { ShowRewarded(placement); };
+    actions.showInterstitial = [](std::string_view placement) { ShowInterstitial(placement); };
+    actions.showBanner = [] { ShowBanner(); };
+    actions.hideBanner = [] { HideBanner(); };
+    actions.showFPSCounter = [](float x, float y) { ShowFPSCounter(x, y); };
+    actions.hideFPSCounter = [] { HideFPSCounter(); };
+    actions.subscribe = [](std::string_view list, std::function<void()> handler) {
+        if (Event* event = EventNamed(list)) event->Add(std::move(handler));
+    };
+    if (TesterGUI::Create(Owner(), std::move(actions))) StartupTimeline::Mark("tester overlay");
 }
 
 void Ravelin::OnFbInitComplete() {
@@ -636,7 +662,11 @@ void Ravelin::ShowWifiSettings() {
             whitelist->StartActivity("android.settings.WIFI_SETTINGS");
 }
 
-void Ravelin::ShowFPSCounter(float /*x*/, float /*y*/) {}
+void Ravelin::ShowFPSCounter(float x, float y) {
+    Ravelin* ravelin = Running();
+    if (!ravelin || ravelin->fpsCounterGO_) return;
+    ravelin->fpsCounterGO_ = &FPSCounter::Create(ravelin->GetEngine(), x, y);
+}
 
 void Ravelin::HideFPSCounter() {
     Ravelin* ravelin = Running();
@@ -709,6 +739,31 @@ Ravelin::Event& Ravelin::LoggedOutGC() {
     return State().loggedOutGC;
 }
 
+Ravelin::Event* Ravelin::EventNamed(std::string_view name) {
+    RavelinState& s = State();
+    const std::pair<std::string_view, Event*> lists[] = {
+        {"InitializationStartEvent", &s.initializationStartEvent},
+        {"InterstitialDisplayEvent", &s.interstitialDisplayEvent},
+        {"InterstitialCloseEvent", &s.interstitialCloseEvent},
+        {"InterstitialClickEvent", &s.interstitialClickEvent},
+        {"InterstitialFailEvent", &s.interstitialFailEvent},
+        {"VideoDisplayEvent", &s.videoDisplayEvent},
+        {"VideoSuccessEvent", &s.videoSuccessEvent},
+        {"VideoCancelEvent", &s.videoCancelEvent},
+        {"VideoClickEvent", &s.videoClickEvent},
+        {"VideoFailEvent", &s.videoFailEvent},
+        {"BannerDisplayEvent", &s.bannerDisplayEvent},
+        {"BackFromBackgroundEvent", &s.backFromBackgroundEvent},
+        {"FbInitComplete", &s.fbInitComplete},
+        {"LoginInGCSuccessfullEvent", &s.loginInGCSuccessfullEvent},
+        {"LoginInGCFailEvent", &s.loginInGCFailEvent},
+        {"LoggedOutGC", &s.loggedOutGC},
+    };
+    for (const auto& [listName, event] : lists)
+        if (listName == name) return event;
+    return nullptr;
+}
+
 // ---- seams
 
 void Ravelin::SetRemoteValuesSource(RemoteValuesSource source) {
@@ -717,10 +772,6 @@ void Ravelin::SetRemoteValuesSource(RemoteValuesSource source) {
 
 void Ravelin::SetAdsProviderFactory(AdsProviderFactory factory) {
     State().adsProviderFactory = std::move(factory);
-}
-
-void Ravelin::SetTesterOverlayFactory(TesterOverlayFactory factory) {
-    State().testerOverlayFactory = std::move(factory);
 }
 
 }  // namespace ravelin

@@ -33,6 +33,7 @@ inline constexpr const char* RavelinVersion = "1.50.2";
 class AnalyticsTracker;
 class DeviceRegionMechanism;
 class IAdsProvider;
+class IronSourceProvider;
 class WhitelistMechanism;
 
 class Ravelin final : public engine::Component {
@@ -47,10 +48,9 @@ class Ravelin final : public engine::Component {
     // The loaded remote values, or null when there is no remote configuration service or it
     // has not loaded yet.
     using RemoteValuesSource = std::function<const std::map<std::string, std::string>*()>;
-    // Adds the ads provider's component to `object` and returns its provider face.
+    // Adds the ads provider's component to `object` and returns its provider face; null leaves
+    // the ads off.
     using AdsProviderFactory = std::function<IAdsProvider*(engine::GameObject& object)>;
-    // Adds the tester overlay's component to the object "TesterGUI".
-    using TesterOverlayFactory = std::function<void(engine::GameObject& object)>;
     using Event = engine::ConcurrentCallbackList<>;
 
     // ---- start-up
@@ -111,14 +111,14 @@ class Ravelin final : public engine::Component {
     [[nodiscard]] static Event& LoginInGCSuccessfullEvent();
     [[nodiscard]] static Event& LoginInGCFailEvent();
     [[nodiscard]] static Event& LoggedOutGC();
+    // The parameterless list of that name ("VideoSuccessEvent", ...), or null.
+    [[nodiscard]] static Event* EventNamed(std::string_view name);
 
     // ---- seams
     // Replaces where remote values come from (the remote configuration service by default).
     static void SetRemoteValuesSource(RemoteValuesSource source);
-    // Replaces what InitAds creates (the IronSource provider by default).
+    // Replaces what InitAds creates (the IronSource provider by default; empty restores it).
     static void SetAdsProviderFactory(AdsProviderFactory factory);
-    // What creates the tester overlay; without one no overlay is made.
-    static void SetTesterOverlayFactory(TesterOverlayFactory factory);
 
     // ---- instance state
     // The first-session delay before the ads start, in seconds of real time; none unless this
@@ -141,6 +141,8 @@ class Ravelin final : public engine::Component {
     [[nodiscard]] DeviceRegionMechanism* DeviceRegion() const;
     // How many times CheckAndInitProviders has run this session.
     [[nodiscard]] int ProviderChecks() const noexcept { return providerChecks_; }
+    // The review-mode advertising-identifier prompt was started this run.
+    [[nodiscard]] bool ReviewPopupShowed() const noexcept { return reviewPopupShowed_; }
 
   protected:
     void OnDestroy() override;
@@ -159,6 +161,8 @@ class Ravelin final : public engine::Component {
     void StopWaitingForRemoteConfig();
     engine::Routine WaitBeforeInitAdsProvider();
     void InitAds();
+    // Logs the step once the ad network has answered its initialisation.
+    engine::Routine MarkWhenAdNetworkReady(engine::Handle<IronSourceProvider> provider);
     void SetAdEvents();
     void InitTesterGUI();
     void TesterGUIFetched(bool succeeded);

@@ -19,7 +19,7 @@ void StartupTimeline::Mark(std::string_view step) {
     if (!running) return;
     const double seconds = running->GetTime().RealtimeSinceStartup();
     tessary::EngineState<TimelineState>().steps.push_back({seconds, std::string(step)});
-    tessary::Log::Info("Ravelin :: startup :: " + std::string(step));
+    running->Log().Info("Ravelin :: startup :: " + std::string(step));
 }
 
 const std::vector<StartupStep>& StartupTimeline::Steps() {

@@ -5,11 +5,11 @@
 #include "framework/config/EngineState.h"
 #include "framework/logging/Log.h"
 #include "platform/android/JavaObject.h"
+#include "platform/android/SimulatedClasses.h"
 
 namespace ravelin {
 
 namespace {
-constexpr const char* PackageManagerClass = "android.content.pm.PackageManager";
 constexpr const char* ActivityClass = "com.brindle.sdk.CurrentActivity";
 
 struct WhitelistState {
@@ -38,10 +38,14 @@ bool WhitelistMechanism::IsFacebookAppInstalled() const {
 
 bool WhitelistMechanism::IsPackageInstalled(std::string_view packageName) {
     try {
-        const platform::android::JavaClass manager(PackageManagerClass);
+        namespace android = platform::android;
+        const android::JavaObject activity =
+            android::JavaClass(android::ActivityBridgeClass)
+                .CallStatic<android::JavaObject>("getCurrentActivity");
+        const android::JavaObject manager = activity.Call<android::JavaObject>("getPackageManager");
         return !manager
-                    .CallStatic<platform::android::JavaObject>("getLaunchIntentForPackage",
-                                                               std::string(packageName))
+                    .Call<android::JavaObject>("getLaunchIntentForPackage",
+                                               std::string(packageName))
                     .IsNull();
     } catch (const std::exception& e) {
         tessary::Log::Warning(std::string("WhitelistMechanism :: ") + e.what());

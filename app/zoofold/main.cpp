@@ -9,10 +9,13 @@
 
 #include "app/zoofold/BuiltInScreen.h"
 #include "app/zoofold/GameTools.h"
+#include "app/zoofold/HouseAdsScreen.h"
 #include "app/zoofold/Runner.h"
+#include "crosspromo/CrossPromoModule.h"
 #include "game/catalogue/CatalogueAsset.h"
 #include "game/content/GameSetup.h"
 #include "remoteconfig/RemoteConfigModule.h"
+#include "sdk/StartupTimeline.h"
 
 namespace {
 
@@ -20,7 +23,10 @@ namespace {
 std::string SetUpGame(engine::Engine& engine) {
     // The framework services of consent, metadata, analytics and remote configuration.
     tessary::RegisterRemoteConfigModule();
+    // House ads.
+    tessary::RegisterCrossPromoModule();
     zoofold::RegisterBuiltInScreen(engine);
+    zoofold::RegisterHouseAdsScreen(engine);
     zoofold::RegisterGame(engine);
     return zoofold::LoadGameDataOrError(engine);
 }
@@ -85,7 +91,11 @@ int main(int argc, char** argv) {
     std::string sandbox;
     app.add_option("--sandbox", sandbox,
                    "JSON file configuring the simulated device and the vendor stand-ins");
-    app.add_option("--screen", run.firstScreen, "The first screen (Main; Boot is a test screen)");
+    app.add_option("--screen", run.firstScreen,
+                   "The first screen (Main; Boot and HouseAds are test screens)");
+    bool logStartup = false;
+    app.add_flag("--log-startup", logStartup,
+                 "Print the SDK start-up timeline (real seconds since start) at the end");
     std::string size;
     app.add_option("--size", size, "Window or screenshot size in pixels, WIDTHxHEIGHT (540x960)");
     std::vector<std::string> every;
@@ -179,6 +189,10 @@ int main(int argc, char** argv) {
     run.dataDir = dataDir;
     run.script = script;
     run.sandbox = sandbox;
+    if (logStartup)
+        run.atEnd = [](engine::Engine&) {
+            std::cout << "SDK start-up:\n" << ravelin::StartupTimeline::Format() << std::flush;
+        };
     zoofold::Runner runner(run, SetUpGame, "Main");
     return runner.Run();
 }

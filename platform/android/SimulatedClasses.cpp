@@ -68,6 +68,20 @@ class LocaleInstance : public JavaInstance {
     DeviceSettings settings_;
 };
 
+// The launch intent of an installed package.
+class LaunchIntent : public JavaInstance {
+  public:
+    LaunchIntent(const JavaClassDef& cls, std::string package)
+        : JavaInstance(cls), package_(std::move(package)) {}
+    JavaValue GetField(std::string_view name) const override {
+        if (name == "package") return package_;
+        return JavaInstance::GetField(name);
+    }
+
+  private:
+    std::string package_;
+};
+
 // The Java singleton of a wrapper class, made on first getInstance.
 struct Singleton {
     std::mutex mutex;
@@ -263,6 +277,53 @@ void DefinePrivacyPopup(JavaRuntime& rt, Device& device) {
                });
 }
 
+void DefineWebViewAds(JavaRuntime& rt, Device& device) {
+    rt.DefineInterface(WebViewAdEventListener)
+        .Callback("OnAdEventReceived", {T::String(), T::String(), T::String()});
+    auto& ads = device.WebView();
+    auto listener = [&ads](WebViewAdKind kind) {
+        return [&ads, kind](JavaInstance*, const JavaArgs& a) {
+            ads.SetAdEventListener(kind, a.Get<std::shared_ptr<JavaProxy>>(0));
+            return JavaValue();
+        };
+    };
+    const std::vector<JavaType> show(3, T::String());
+    const std::vector<JavaType> listens{T::Object(WebViewAdEventListener)};
+    rt.DefineClass(WebViewBannerClass)
+        .Static("SetAdEventListener", listens, T::Void(), listener(WebViewAdKind::Banner))
+        .Static("ShowBanner", show, T::Void(),
+                [&ads](JavaInstance*, const JavaArgs& a) {
+                    ads.ShowBanner(a.Get<std::string>(0), a.Get<std::string>(1),
+                                   a.Get<std::string>(2));
+                    return JavaValue();
+                })
+        .Static("HideBanner", {}, T::Void(),
+                [&ads](JavaInstance*, const JavaArgs&) {
+                    ads.HideBanner();
+                    return JavaValue();
+                })
+        .Static("UnloadBanner", {}, T::Void(), [&ads](JavaInstance*, const JavaArgs&) {
+            ads.UnloadBanner();
+            return JavaValue();
+        });
+    rt.DefineClass(WebViewInterstitialClass)
+        .Static("ShowInterstitial", show, T::Void(),
+                [&ads](JavaInstance*, const JavaArgs& a) {
+                    ads.ShowInterstitial(a.Get<std::string>(0), a.Get<std::string>(1),
+                                         a.Get<std::string>(2));
+                    return JavaValue();
+                })
+        .Static("SetAdEventListener", listens, T::Void(), listener(WebViewAdKind::Interstitial));
+    rt.DefineClass(WebViewRewardedClass)
+        .Static("ShowRewarded", show, T::Void(),
+                [&ads](JavaInstance*, const JavaArgs& a) {
+                    ads.ShowRewarded(a.Get<std::string>(0), a.Get<std::string>(1),
+                                     a.Get<std::string>(2));
+                    return JavaValue();
+                })
+        .Static("SetAdEventListener", listens, T::Void(), listener(WebViewAdKind::Rewarded));
+}
+
 void DefineBundle(JavaRuntime& rt) {
     auto& cls = rt.DefineClass(BundleClass);
     cls.Constructor({}, [](const JavaClassDef& c, const JavaArgs&) {
@@ -297,19 +358,8 @@ void DefineLocale(JavaRuntime& rt, Device& device) {
     });
 }
 
-// The package manager's launch intents (for the installed packages of the sandbox), starting an
-// activity for an intent action, and the device country as ISO 3166-1 alpha-3.
+// Starting an activity for an intent action, and the device country as ISO 3166-1 alpha-3.
 void DefineDeviceUtilities(JavaRuntime& rt, Device& device) {
-    const JavaClassDef& intent = rt.DefineClass(IntentClass);
-    rt.DefineClass(PackageManagerClass)
-        .Static("getLaunchIntentForPackage", {T::String()}, T::Object(IntentClass),
-                [&intent, &device](JavaInstance*, const JavaArgs& a) {
-                    const auto& installed = device.Settings().device.installedPackages;
-                    const std::string package = a.Get<std::string>(0);
-                    if (std::find(installed.begin(), installed.end(), package) == installed.end())
-                        return JavaValue();
-                    return JavaValue(std::make_shared<JavaInstance>(intent));
-                });
     rt.DefineClass(CurrentActivityClass)
         .Static("startActivity", {T::String()}, T::Void(),
                 [&device](JavaInstance*, const JavaArgs& a) {
@@ -325,6 +375,90 @@ void DefineDeviceUtilities(JavaRuntime& rt, Device& device) {
         });
 }
 
+// A Java exception: its class and message.
+class ThrowableInstance : public JavaInstance {
+  public:
+    ThrowableInstance(const JavaClassDef& cls, std::string message)
+        : JavaInstance(cls), message_(std::move(message)) {}
+    [[nodiscard]] const std::string& Message() const noexcept { return message_; }
+
+  private:
+    std::string message_;
+};
+
+// The main looper's thread and its default uncaught-exception handler: the handler records a
+// fatal crash with the crash reporter and ends the application, as an uncaught exception does.
+void DefineUncaughtExceptions(JavaRuntime& rt, Device& device) {
+    auto& exception = rt.DefineClass("java.lang.Exception");
+    exception.Constructor({T::String()}, [](const JavaClassDef& c, const JavaArgs& a) {
+        return std::static_pointer_cast<JavaInstance>(
+            std::make_shared<ThrowableInstance>(c, a.Get<std::string>(0)));
+    });
+    exception.Method("getMessage", {}, T::String(), [](JavaInstance* self, const JavaArgs&) {
+        return JavaValue(static_cast<ThrowableInstance*>(self)->Message());
+    });
+    auto& handler = rt.DefineClass("java.lang.Thread$UncaughtExceptionHandler");
+    handler.Method(
+        "uncaughtException", {T::Object("java.lang.Thread"), T::Object()}, T::Void(),
+        [&device](JavaInstance*, const JavaArgs& a) {
+            auto thrown = a.Get<std::shared_ptr<JavaInstance>>(1);
+            std::string text = thrown ? thrown->Class().Name() : std::string("java.lang.Throwable");
+            if (auto* t = dynamic_cast<ThrowableInstance*>(thrown.get()))
+                text += ": " + t->Message();
+            device.Record().Append(CrashReportingSandbox::Vendor, "crash",
+                                   {{"thread", "main"}, {"exception", text}, {"fatal", true}});
+            device.GetEngine().Log().Error("FATAL EXCEPTION: main " + text);
+            device.GetEngine().RequestQuit();
+            return JavaValue();
+        });
+    auto& thread = rt.DefineClass("java.lang.Thread");
+    thread.Method("getName", {}, T::String(),
+                  [](JavaInstance*, const JavaArgs&) { return JavaValue(std::string("main")); });
+    thread.Method("getUncaughtExceptionHandler", {},
+                  T::Object("java.lang.Thread$UncaughtExceptionHandler"),
+                  [&handler](JavaInstance*, const JavaArgs&) {
+                      return JavaValue(std::make_shared<JavaInstance>(handler));
+                  });
+    auto& looper = rt.DefineClass("android.os.Looper");
+    looper.Static("getMainLooper", {}, T::Object("android.os.Looper"),
+                  [&looper](JavaInstance*, const JavaArgs&) {
+                      return JavaValue(std::make_shared<JavaInstance>(looper));
+                  });
+    looper.Method("getThread", {}, T::Object("java.lang.Thread"),
+                  [&thread](JavaInstance*, const JavaArgs&) {
+                      return JavaValue(std::make_shared<JavaInstance>(thread));
+                  });
+}
+
+// The current activity's package manager: a launch intent for every installed package of the
+// sandbox, null for any other.
+void DefinePackageManager(JavaRuntime& rt, Device& device) {
+    auto& intent = rt.DefineClass(IntentClass);
+    intent.Method("getPackage", {}, T::String(),
+                  [](JavaInstance* self, const JavaArgs&) { return self->GetField("package"); });
+    auto& manager = rt.DefineClass(PackageManagerClass);
+    manager.Method(
+        "getLaunchIntentForPackage", {T::String()}, T::Object(IntentClass),
+        [&device, &intent](JavaInstance*, const JavaArgs& a) {
+            const std::string name = a.Get<std::string>(0);
+            for (const std::string& installed : device.Settings().device.installedPackages)
+                if (installed == name)
+                    return JavaValue(std::static_pointer_cast<JavaInstance>(
+                        std::make_shared<LaunchIntent>(intent, name)));
+            return JavaValue();
+        });
+    auto& activity = rt.DefineClass(ActivityClass);
+    activity.Method("getPackageManager", {}, T::Object(PackageManagerClass),
+                    [&manager](JavaInstance*, const JavaArgs&) {
+                        return JavaValue(std::make_shared<JavaInstance>(manager));
+                    });
+    rt.DefineClass(ActivityBridgeClass)
+        .Static("getCurrentActivity", {}, T::Object(ActivityClass),
+                [&activity](JavaInstance*, const JavaArgs&) {
+                    return JavaValue(std::make_shared<JavaInstance>(activity));
+                });
+}
+
 }  // namespace
 
 void RegisterSimulatedClasses(JavaRuntime& runtime, Device& device) {
@@ -333,9 +467,12 @@ void RegisterSimulatedClasses(JavaRuntime& runtime, Device& device) {
     DefineRemoteConfig(runtime, device);
     DefineAdvertisingId(runtime, device);
     DefinePrivacyPopup(runtime, device);
+    DefineWebViewAds(runtime, device);
     DefineBundle(runtime);
     DefineLocale(runtime, device);
+    DefinePackageManager(runtime, device);
     DefineDeviceUtilities(runtime, device);
+    DefineUncaughtExceptions(runtime, device);
 }
 
 }  // namespace platform::android

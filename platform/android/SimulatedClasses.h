@@ -22,11 +22,21 @@ inline constexpr const char* AdvertisingIdClass = "com.tessary.gaid.GoogleAdvert
 inline constexpr const char* AdvertisingIdListener =
     "com.tessary.gaid.pellumproxy.PellumProxyListener";
 inline constexpr const char* PrivacyPopupClass = "com.brindle.privacy.PrivacyPopup";
+inline constexpr const char* WebViewBannerClass = "com.brindle.crosspromotion.WebViewBanner";
+inline constexpr const char* WebViewInterstitialClass =
+    "com.brindle.crosspromotion.WebViewInterstitial";
+inline constexpr const char* WebViewRewardedClass = "com.brindle.crosspromotion.WebViewRewarded";
+inline constexpr const char* WebViewAdEventListener =
+    "com.brindle.crosspromotion.WebViewAdEventListener";
+// The current activity, its package manager and the launch intents it answers.
+inline constexpr const char* ActivityBridgeClass = "com.brindle.core.ActivityBridge";
+inline constexpr const char* ActivityClass = "android.app.Activity";
+inline constexpr const char* PackageManagerClass = "android.content.pm.PackageManager";
+inline constexpr const char* IntentClass = "android.content.Intent";
 inline constexpr const char* BundleClass = "android.os.Bundle";
 inline constexpr const char* LocaleClass = "java.util.Locale";
 inline constexpr const char* ListClass = "java.util.List";
-inline constexpr const char* PackageManagerClass = "android.content.pm.PackageManager";
-inline constexpr const char* IntentClass = "android.content.Intent";
+// Starting an activity for an intent action; the device country.
 inline constexpr const char* CurrentActivityClass = "com.brindle.sdk.CurrentActivity";
 inline constexpr const char* NativeUtilitiesClass = "com.brindle.sdk.NativeUtilities";
 

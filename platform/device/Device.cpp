@@ -39,6 +39,7 @@ void Device::Attach(engine::Engine& engine) {
     attribution_ = std::make_unique<AttributionSandbox>(*record_, thread_);
     adNetwork_ = std::make_unique<AdNetworkSandbox>(engine, *record_, thread_);
     popup_ = std::make_unique<PrivacyPopup>(engine, *record_, thread_);
+    webView_ = std::make_unique<WebViewAds>(engine, *record_, thread_, java_);
 
     std::map<std::string, std::string> defaults;
     if (auto text = engine.GetResources().LoadText(RemoteDefaultsResource)) {
@@ -68,6 +69,8 @@ void Device::Attach(engine::Engine& engine) {
         if (engine_->App().IsBatchMode()) thread_.WaitIdle();
         popup_->ApplyPending();
         adNetwork_->Update();
+        webView_->ApplyPending();
+        webView_->Update();
     });
     frameEnded_ = engine.FrameEnded.Add([this] {
         record_->Flush();

@@ -1,15 +1,16 @@
 #pragma once
 // The simulated Android device of one engine: its Java classes, the platform thread, the
-// vendor stand-ins, the privacy popup and the vendor record, configured by one sandbox. Made
-// on first use (Device::Of) with the built-in sandbox; Configure applies a sandbox file's.
-// Before each frame it advances device time and builds the popup; after each frame it flushes
-// the record; when the engine stops it ends the platform thread and flushes.
+// vendor stand-ins, the privacy popup, the web-view house ads and the vendor record, configured by
+// one sandbox. Made on first use (Device::Of) with the built-in sandbox; Configure applies a
+// sandbox file's. Before each frame it advances device time and builds the popup; after each frame
+// it flushes the record; when the engine stops it ends the platform thread and flushes.
 #include <map>
 #include <memory>
 #include <string>
 
 #include "engine/core/Engine.h"
 #include "platform/android/JavaRuntime.h"
+#include "platform/android/WebViewAds.h"
 #include "platform/device/PlatformThread.h"
 #include "platform/privacy/PrivacyPopup.h"
 #include "platform/record/VendorRecord.h"
@@ -58,6 +59,8 @@ class Device {
     [[nodiscard]] AttributionSandbox& Attribution() noexcept { return *attribution_; }
     [[nodiscard]] AdNetworkSandbox& AdNetwork() noexcept { return *adNetwork_; }
     [[nodiscard]] PrivacyPopup& Popup() noexcept { return *popup_; }
+    // The web-view house ads behind the "com.brindle.crosspromotion" classes.
+    [[nodiscard]] WebViewAds& WebView() noexcept { return *webView_; }
 
     // The Java side sending a native message: queued from the platform thread, delivered by the
     // engine on the main thread.
@@ -84,6 +87,7 @@ class Device {
     std::unique_ptr<AttributionSandbox> attribution_;
     std::unique_ptr<AdNetworkSandbox> adNetwork_;
     std::unique_ptr<PrivacyPopup> popup_;
+    std::unique_ptr<WebViewAds> webView_;
     engine::CallbackToken beforeUpdate_;
     engine::CallbackToken frameEnded_;
     engine::CallbackToken stopping_;

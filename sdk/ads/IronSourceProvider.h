@@ -5,7 +5,6 @@
 // network calls back on its own thread; every callback crosses to the main thread first.
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -48,6 +47,9 @@ class IronSourceProvider final : public engine::Component, public IAdsProvider {
     void ShowBanner() override;
     void HideBanner() override;
 
+    // The attribution SDK's device id, passed on as the network's user id at initialisation.
+    void SetAppsFlyerId(std::string id) { appsFlyerId_ = std::move(id); }
+
     // The mediation SDK's integration check and test suite (the tester overlay's buttons).
     static void ValidateIntegration();
     static void LaunchTestSuite();
@@ -69,6 +71,9 @@ class IronSourceProvider final : public engine::Component, public IAdsProvider {
   private:
     struct Alive;  // shared with callbacks queued to the main thread
 
+    // A network callback that runs `method` on the main thread while this provider exists.
+    template <class... Args>
+    [[nodiscard]] std::function<void(Args...)> Relay(void (IronSourceProvider::*method)(Args...));
     void SubscribeNetwork();
     void ChangeConsent(bool hasConsent);
     [[nodiscard]] nlohmann::json BuildSegment() const;
@@ -77,8 +82,6 @@ class IronSourceProvider final : public engine::Component, public IAdsProvider {
     void WarnWithoutAdvertisingConsent() const;
     void LoadInterstitial();
     void LoadBanner();
-    engine::Routine RetryInterstitialLater(double seconds);
-    engine::Routine RetryBannerLater();
     engine::Routine AtEndOfFrame(std::function<void()> action);
     engine::Routine AfterRealtime(double seconds, std::function<void()> action);
     void AddToCounter(const char* key, int delta) const;
@@ -99,7 +102,6 @@ class IronSourceProvider final : public engine::Component, public IAdsProvider {
     void OnRewardedEnded();
     void OnRewardedRewarded(const std::string& placement);
     void OnRewardedShowFailed(const std::string& error);
-    void OnRewardedClicked();
     void OnRewardedClosed();
     void OnBannerLoaded();
     void OnBannerLoadFailed(const std::string& error);
@@ -129,6 +131,7 @@ class IronSourceProvider final : public engine::Component, public IAdsProvider {
     float retryInterstitialAttempt = 0;
     bool ironSourceInitialized = false;
     bool bannerRetryPending_ = false;
+    std::string appsFlyerId_;
 };
 
 }  // namespace ravelin

@@ -8,9 +8,9 @@
 #include "framework/config/EngineState.h"
 #include "framework/logging/Log.h"
 #include "framework/services/Core.h"
+#include "framework/threading/ThreadUtility.h"
 #include "framework/web/FileDownloadRequest.h"
 #include "platform/device/Device.h"
-#include "sdk/Ravelin.h"
 
 namespace ravelin {
 
@@ -24,23 +24,22 @@ tessary::IFirebaseService* Firebase() {
     return tessary::Core::GetService<tessary::IFirebaseService>();
 }
 
-// Fetches the probe page into the temporary cache; online when the transfer succeeds.
-void ProbeOverHttps(std::function<void(bool)> answer) {
+// Fetches the probe page into the temporary cache; online when the transfer succeeds. The
+// answer arrives on the main thread; dropping the request ends it.
+std::shared_ptr<tessary::FileDownloadRequest> ProbeOverHttps(std::function<void(bool)> answer) {
     engine::Engine& running = engine::Engine::Get();
-    std::string address = Ravelin::GetLocalParameter("connectivity_probe_url");
-    if (address.empty()) address = AnalyticsTracker::DefaultProbeAddress;
+    const nlohmann::json& servers = platform::Device::Current().Settings().servers;
+    std::string address = AnalyticsTracker::DefaultProbeAddress;
+    if (auto it = servers.find("connectivityProbe"); it != servers.end() && it->is_string())
+        address = it->get<std::string>();
     const auto target = running.App().TemporaryCachePath() / "ravelin-connectivity-probe";
     auto request = std::make_shared<tessary::FileDownloadRequest>(address, target.string(), 10000);
     request->SetOverwriteIfExists(true);
     request->SetDispatchEventsInMainThread(true);
-    auto done = std::make_shared<std::function<void(bool)>>(std::move(answer));
-    // The request keeps itself alive until its end, then is released.
-    auto keep = std::make_shared<std::shared_ptr<tessary::FileDownloadRequest>>(request);
-    request->Succeded().Add([done] { (*done)(true); });
-    request->Failed().Add([done] { (*done)(false); });
-    request->Executed().Add(
-        [keep] { tessary::ThreadUtility::ExecuteOnMainThread([keep] { keep->reset(); }); });
+    request->Succeded().Add([answer] { answer(true); });
+    request->Failed().Add([answer] { answer(false); });
     request->StartDownload();
+    return request;
 }
 
 // The display of the simulated device: a phone or a tablet, by the sandbox's device class.
@@ -79,6 +78,8 @@ void AnalyticsTracker::TrackAdFailDelayed(AdType adType, std::string_view placem
 
 engine::Routine AnalyticsTracker::FailReport(AdType adType, std::string placement) {
     co_await engine::EndOfFrame{};
+    // Without analytics there is nothing to report, so nothing to probe for.
+    if (!Firebase()) co_return;
     auto answered = std::make_shared<bool>(false);
     auto online = std::make_shared<bool>(false);
     TrackerState& state = tessary::EngineState<TrackerState>();
@@ -86,11 +87,13 @@ engine::Routine AnalyticsTracker::FailReport(AdType adType, std::string placemen
         *online = isOnline;
         *answered = true;
     };
+    std::shared_ptr<tessary::FileDownloadRequest> request;
     if (state.probe)
         state.probe(report);
     else
-        ProbeOverHttps(report);
-    co_await engine::WaitUntil{[answered] { return *answered; }};
+        request = ProbeOverHttps(report);
+    while (!*answered) co_await engine::NextFrame{};
+    request.reset();
     if (!*online) {
         tessary::Log::Warning("No internet connection");
         co_return;

@@ -14,7 +14,8 @@ namespace ravelin {
 class AnalyticsTracker final : public engine::Component {
   public:
     static constexpr const char* ObjectName = "AnalyticsTracker";
-    // The page the connectivity probe asks for, unless local "connectivity_probe_url" names one.
+    // The page the connectivity probe asks for, unless the sandbox's servers.connectivityProbe
+    // names another.
     static constexpr const char* DefaultProbeAddress = "https://www.gstatic.com/generate_204";
     static constexpr double TabletDiagonalInches = 7.0;
 

@@ -43,6 +43,10 @@ class AppsFlyerProvider final : public engine::Component {
                                const std::map<std::string, std::string>& parameters);
     void SetUninstallToken(std::string_view token);
     void SendAdditionalData();
+    // The attribution SDK's id of this install; empty before it was initialised.
+    [[nodiscard]] std::string GetAppsFlyerId() const;
+    // An in-app event without values.
+    void SendEvent(std::string_view name);
     // One impression's revenue (US dollars) for the attribution SDK.
     void LogAdRevenue(std::string_view monetizationNetwork, std::string_view mediationNetwork,
                       double revenue, const std::map<std::string, std::string>& additional);

@@ -8,42 +8,11 @@
 #include <vector>
 
 #include "crosspromo/AssetsDownloadManager.h"
+#include "tests/crosspromo/RecordingDownloader.h"
 #include "tests/support/EngineFixture.h"
 
 namespace tessary {
 namespace {
-
-// Records each started download; the test finishes them.
-struct RecordingDownloader {
-    struct Started {
-        std::string url;
-        std::function<void(std::string)> succeeded;
-        std::function<void()> failed;
-    };
-    std::vector<Started> started;
-
-    AssetsDownloadManager::Downloader Get() {
-        return [this](const std::string& url, std::function<void(std::string)> succeeded,
-                      std::function<void()> failed) {
-            started.push_back({url, std::move(succeeded), std::move(failed)});
-        };
-    }
-    [[nodiscard]] std::vector<std::string> Urls() const {
-        std::vector<std::string> urls;
-        for (const auto& s : started) urls.push_back(s.url);
-        return urls;
-    }
-    // Finishes the download of `url` (the first one started for it).
-    void Succeed(const std::string& url, const std::string& path) { Find(url).succeeded(path); }
-    void Fail(const std::string& url) { Find(url).failed(); }
-
-  private:
-    Started& Find(const std::string& url) {
-        for (auto& s : started)
-            if (s.url == url) return s;
-        throw std::logic_error("not started: " + url);
-    }
-};
 
 class AssetsDownloadManagerTest : public testing_support::EngineFixture {
   protected:

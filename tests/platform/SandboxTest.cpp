@@ -15,7 +15,8 @@ using platform::SandboxError;
 TEST(SandboxTest, AFullFileSetsTheDeviceAndTheStandIns) {
     const auto s = ParseSandbox(R"({
       "device": {"language": "de", "region": "AT", "culture": "de-AT", "advertisingId": "abc",
-                 "limitAdTracking": true, "tablet": true, "memoryMb": 2048},
+                 "limitAdTracking": true, "tablet": true, "memoryMb": 2048,
+                 "installedPackages": ["com.facebook.lite"]},
       "remoteConfig": {"values": {"TESTER_GUI_ON": "TRUE", "CORE_CONFIG_DIFF": {"consent": {}},
                                   "LEVEL": 3, "FLAG": false},
                        "latencySeconds": 2.5, "failure": true, "neverAnswers": false},
@@ -24,7 +25,8 @@ TEST(SandboxTest, AFullFileSetsTheDeviceAndTheStandIns) {
                     "bannerLoadFailures": 2, "initLatencySeconds": 1, "closeDelaySeconds": 4,
                     "rewardedSeconds": 10, "seed": 7},
       "attribution": {"result": "tiktok", "campaign": "winter", "delaySeconds": 4, "failure": true},
-      "servers": {"crossPromo": "http://127.0.0.1:1"}
+      "servers": {"crossPromo": "http://127.0.0.1:1", "impressionEndpoint": "https://127.0.0.1:2",
+                  "caBundle": "/tmp/ca.pem", "assetHost": "kept"}
     })");
     EXPECT_EQ(s.device.language, "de");
     EXPECT_EQ(s.device.region, "AT");
@@ -33,6 +35,7 @@ TEST(SandboxTest, AFullFileSetsTheDeviceAndTheStandIns) {
     EXPECT_TRUE(s.device.limitAdTracking);
     EXPECT_TRUE(s.device.tablet);
     EXPECT_EQ(s.device.memoryMb, 2048);
+    EXPECT_EQ(s.device.installedPackages, std::vector<std::string>{"com.facebook.lite"});
     EXPECT_EQ(s.remoteConfig.values.at("TESTER_GUI_ON"), "TRUE");
     EXPECT_EQ(s.remoteConfig.values.at("CORE_CONFIG_DIFF"), R"({"consent":{}})");
     EXPECT_EQ(s.remoteConfig.values.at("LEVEL"), "3");
@@ -54,7 +57,11 @@ TEST(SandboxTest, AFullFileSetsTheDeviceAndTheStandIns) {
     EXPECT_EQ(s.attribution.campaign, "winter");
     EXPECT_DOUBLE_EQ(s.attribution.delaySeconds, 4.0);
     EXPECT_TRUE(s.attribution.failure);
+    EXPECT_EQ(s.CrossPromoUrl(), "http://127.0.0.1:1");
+    EXPECT_EQ(s.ImpressionEndpointUrl(), "https://127.0.0.1:2");
+    EXPECT_EQ(s.CaBundle(), "/tmp/ca.pem");
     EXPECT_EQ(s.servers["crossPromo"], "http://127.0.0.1:1");
+    EXPECT_EQ(s.servers["assetHost"], "kept");
 }
 
 TEST(SandboxTest, AnEmptyFileIsTheBuiltInDevice) {
@@ -71,6 +78,10 @@ TEST(SandboxTest, AnEmptyFileIsTheBuiltInDevice) {
     EXPECT_EQ(s.attribution.result, "organic");
     EXPECT_FALSE(s.attribution.failure);
     EXPECT_GT(s.attribution.delaySeconds, 0.0);
+    // No server settings: the shipped addresses and the system's trust.
+    EXPECT_EQ(s.CrossPromoUrl(), "");
+    EXPECT_EQ(s.ImpressionEndpointUrl(), "");
+    EXPECT_EQ(s.CaBundle(), "");
 }
 
 TEST(SandboxTest, ANullLanguageIsADeviceWithoutALocale) {
@@ -91,6 +102,10 @@ TEST(SandboxTest, FaultsNameTheirField) {
         {R"({"device": {"memoryMb": 1.5}})", "device.memoryMb: expected a whole number"},
         {R"({"device": {"memoryMb": -1}})", "device.memoryMb: expected a whole number"},
         {R"({"device": {"colour": "red"}})", "device.colour: unknown field"},
+        {R"({"device": {"installedPackages": "com.facebook.lite"}})",
+         "device.installedPackages: expected a list of package names"},
+        {R"({"device": {"installedPackages": ["com.facebook.lite", 1]}})",
+         "device.installedPackages: expected a list of package names"},
         {R"({"device": []})", "device: expected an object"},
         {R"({"remoteConfig": {"values": []}})", "remoteConfig.values: expected an object"},
         {R"({"remoteConfig": {"values": {"K": null}}})", "remoteConfig.values.K: expected a text"},
@@ -117,6 +132,12 @@ TEST(SandboxTest, FaultsNameTheirField) {
         {R"({"attribution": {"source": "x"}})", "attribution.source: unknown field"},
         {R"({"ads": {}})", "sandbox.ads: unknown field"},
         {R"({"servers": "x"})", "servers: expected an object"},
+        {R"({"servers": {"crossPromo": 5}})", "servers.crossPromo: expected a text"},
+        {R"({"servers": {"crossPromo": "127.0.0.1:80"}})",
+         "servers.crossPromo: expected an http or https address"},
+        {R"({"servers": {"impressionEndpoint": "file:///etc/passwd"}})",
+         "servers.impressionEndpoint: expected an http or https address"},
+        {R"({"servers": {"caBundle": false}})", "servers.caBundle: expected a text"},
         {R"([1, 2])", "expected a JSON object"},
         {R"({"device": )", "not valid JSON"},
         {"", "not valid JSON"},
