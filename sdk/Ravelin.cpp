@@ -23,6 +23,9 @@
 #include "sdk/ads/IAdsProvider.h"
 #include "sdk/ads/IronSourceProvider.h"
 #include "sdk/analytics/AnalyticsTracker.h"
+#include "sdk/mechanisms/BannerMechanism.h"
+#include "sdk/mechanisms/InterstitialMechanism.h"
+#include "sdk/mechanisms/RewardedMechanism.h"
 #include "sdk/tester/FPSCounter.h"
 #include "sdk/tester/TesterGUI.h"
 
@@ -149,6 +152,14 @@ void Ravelin::StartRavelin() {
     Ravelin& ravelin = object.AddComponent<Ravelin>();
     state.instance = &ravelin;
     ravelin.LoadConfiguration();
+    auto& interstitials = ravelin.CreateChild(InterstitialMechanism::ObjectName)
+                              .AddComponent<InterstitialMechanism>();
+    ravelin.interstitialMechanism_ = &interstitials;
+    interstitials.Initialize();
+    auto& rewarded =
+        ravelin.CreateChild(RewardedMechanism::ObjectName).AddComponent<RewardedMechanism>();
+    ravelin.rewardedMechanism_ = &rewarded;
+    rewarded.Initialize();
 
     engine::PreferenceStore& prefs = running->Prefs();
     if (prefs.GetInt(FirstSessionKey, 1) == 1) {
@@ -163,6 +174,7 @@ void Ravelin::StartRavelin() {
                                           .AddComponent<DeviceRegionMechanism>();
     ravelin.analyticsTracker_ =
         &ravelin.CreateChild(AnalyticsTracker::ObjectName).AddComponent<AnalyticsTracker>();
+    ravelin.SetMechanismEvents();
     StartupTimeline::Mark("SDK started");
 
     if (tessary::Core::IsInitialized()) ravelin.OnCoreInitialization();
@@ -267,6 +279,7 @@ void Ravelin::CheckAndInitProviders() {
     const ConsentStatus analytics =
         consent ? consent->GetConsentStatus(ConsentType::Analytics) : ConsentStatus::Unknown;
     if (analytics != ConsentStatus::Unknown && !appsFlyer_) InitAppsFlyer();
+    if (!GetEngine().FindObject(BannerMechanism::ObjectName, true)) InitBannerMechanism();
     if (analytics == ConsentStatus::Unknown && providerChecks_ == 1)
         StartupTimeline::Mark("consent asked: waiting for the Analytics answer");
 
@@ -388,6 +401,10 @@ void Ravelin::InitAds() {
     provider->SetConsent(consent->GetConsentStatus(ConsentType::PrivacyPolicy) ==
                          ConsentStatus::Granted);
     SetAdEvents();
+    if (BannerMechanism* banner = BannerMechanism::Instance()) banner->SetAdsProvider(provider);
+    if (InterstitialMechanism* interstitials = Interstitials())
+        interstitials->SetAdsProvider(provider);
+    if (RewardedMechanism* rewarded = Rewarded()) rewarded->SetAdsProvider(provider);
     StartupTimeline::Mark("ad network started");
     provider->Initialize(autoInterstitialCaching);
     StartupTimeline::Mark("InitializationComplete");
@@ -404,29 +421,6 @@ void Ravelin::SetAdEvents() {
     auto track = [handle = analyticsTracker_](auto&& report) {
         if (auto* tracker = static_cast<AnalyticsTracker*>(handle.Get())) report(*tracker);
     };
-    provider.EndOfAdEvent.Add([&state] { Raise(state.interstitialCloseEvent); });
-    provider.InterstitialDisplayEvent.Add([&state, track](const std::string& placement) {
-        track([&](AnalyticsTracker& t) { t.TrackDisplay(AdType::interstitial, placement); });
-        Raise(state.interstitialDisplayEvent);
-    });
-    provider.InterstitialClickedEvent.Add([&state] { Raise(state.interstitialClickEvent); });
-    provider.AdFailEvent.Add([&state] { Raise(state.interstitialFailEvent); });
-    provider.VideoCachedSuccessfulEvent.Add(
-        [track] { track([](AnalyticsTracker& t) { t.TrackFill(AdType::rewarded); }); });
-    provider.VideoCanceledEvent.Add([&state, track] {
-        Raise(state.videoCancelEvent);
-        track([](AnalyticsTracker& t) { t.TrackFill(AdType::rewarded); });
-    });
-    provider.VideoClickEvent.Add([&state] { Raise(state.videoClickEvent); });
-    provider.VideoSuccessEvent.Add([&state] { Raise(state.videoSuccessEvent); });
-    provider.VideoFailEvent.Add([&state, track](const std::string& placement) {
-        track([&](AnalyticsTracker& t) { t.TrackAdFailDelayed(AdType::rewarded, placement); });
-        Raise(state.videoFailEvent);
-    });
-    provider.VideoDisplayEvent.Add([&state, track](const std::string& placement) {
-        track([&](AnalyticsTracker& t) { t.TrackDisplay(AdType::rewarded, placement); });
-        Raise(state.videoDisplayEvent);
-    });
     provider.BannerShowEvent.Add([&state, track] {
         track([](AnalyticsTracker& t) { t.TrackDisplay(AdType::banner, ""); });
         Raise(state.bannerDisplayEvent);
@@ -438,6 +432,50 @@ void Ravelin::SetAdEvents() {
             impression.adNetwork, "IronSource", *impression.revenue,
             {{"ad_format", impression.adUnit}, {"ad_unit_name", impression.instanceName}});
     });
+}
+
+// Wired when the mechanisms are made, not when the provider comes: house ads can serve before
+// it, and the game must hear how they ended.
+void Ravelin::SetMechanismEvents() {
+    RavelinState& state = State();
+    auto track = [handle = analyticsTracker_](auto&& report) {
+        if (auto* tracker = static_cast<AnalyticsTracker*>(handle.Get())) report(*tracker);
+    };
+    if (InterstitialMechanism* interstitials = Interstitials()) {
+        interstitials->InterstitialCloseEvent.Add(
+            [&state] { Raise(state.interstitialCloseEvent); });
+        interstitials->InterstitialDisplayEvent.Add([&state, track](const std::string& placement) {
+            track([&](AnalyticsTracker& t) { t.TrackDisplay(AdType::interstitial, placement); });
+            Raise(state.interstitialDisplayEvent);
+        });
+        interstitials->InterstitialClickEvent.Add(
+            [&state] { Raise(state.interstitialClickEvent); });
+        interstitials->InterstitialFailEvent.Add([&state] { Raise(state.interstitialFailEvent); });
+    }
+    if (RewardedMechanism* rewarded = Rewarded()) {
+        rewarded->VideoCachedSuccessfulEvent.Add(
+            [track] { track([](AnalyticsTracker& t) { t.TrackFill(AdType::rewarded); }); });
+        rewarded->VideoCanceledEvent.Add([&state, track] {
+            Raise(state.videoCancelEvent);
+            track([](AnalyticsTracker& t) { t.TrackFill(AdType::rewarded); });
+        });
+        rewarded->VideoClickEvent.Add([&state] { Raise(state.videoClickEvent); });
+        rewarded->VideoSuccessEvent.Add([&state] { Raise(state.videoSuccessEvent); });
+        rewarded->VideoFailEvent.Add([&state, track](const std::string& placement) {
+            track([&](AnalyticsTracker& t) { t.TrackAdFailDelayed(AdType::rewarded, placement); });
+            Raise(state.videoFailEvent);
+        });
+        rewarded->VideoDisplayEvent.Add([&state, track](const std::string& placement) {
+            track([&](AnalyticsTracker& t) { t.TrackDisplay(AdType::rewarded, placement); });
+            Raise(state.videoDisplayEvent);
+        });
+    }
+}
+
+void Ravelin::InitBannerMechanism() {
+    auto& banner = CreateChild(BannerMechanism::ObjectName).AddComponent<BannerMechanism>();
+    banner.BannerShown.Add([] { Raise(State().bannerDisplayEvent); });
+    if (adsProvider_) banner.SetAdsProvider(adsProvider_);
 }
 
 void Ravelin::InitTesterGUI() {
@@ -515,65 +553,80 @@ DeviceRegionMechanism* Ravelin::DeviceRegion() const {
     return static_cast<DeviceRegionMechanism*>(deviceRegionMechanism_.Get());
 }
 
+InterstitialMechanism* Ravelin::Interstitials() const {
+    return static_cast<InterstitialMechanism*>(interstitialMechanism_.Get());
+}
+
+RewardedMechanism* Ravelin::Rewarded() const {
+    return static_cast<RewardedMechanism*>(rewardedMechanism_.Get());
+}
+
 void Ravelin::ShowInterstitial(std::string_view placement) {
     Ravelin* ravelin = Running();
     if (!ravelin) return;
     CheckIfConsentDefined();
-    IAdsProvider* provider = ravelin->AdsProvider();
-    if (ravelin->noAds_ || !provider) return;
-    provider->ShowAdWithLocation(placement);
+    InterstitialMechanism* mechanism = ravelin->Interstitials();
+    if (ravelin->noAds_ || !mechanism) return;
+    if (mechanism->IsInterstitialReady(placement))
+        if (BannerMechanism* banner = BannerMechanism::Instance()) banner->FullscreenAdShowed();
+    mechanism->ShowInterstitial(placement);
 }
 
 void Ravelin::ShowRewarded(std::string_view placement) {
     Ravelin* ravelin = Running();
     if (!ravelin) return;
     CheckIfConsentDefined();
-    if (IAdsProvider* provider = ravelin->AdsProvider()) provider->ShowVideo(placement);
+    RewardedMechanism* mechanism = ravelin->Rewarded();
+    if (!mechanism) return;
+    if (mechanism->IsRewardedReady(placement, true))
+        if (BannerMechanism* banner = BannerMechanism::Instance()) banner->FullscreenAdShowed();
+    mechanism->ShowRewarded(placement);
 }
 
 bool Ravelin::IsInterstitialReady(std::string_view placement) {
     Ravelin* ravelin = Running();
     if (!ravelin) return false;
     CheckIfConsentDefined();
-    IAdsProvider* provider = ravelin->AdsProvider();
-    return provider && provider->IsInterstitialReady(placement);
+    InterstitialMechanism* mechanism = ravelin->Interstitials();
+    return mechanism && mechanism->IsInterstitialReady(placement);
 }
 
-bool Ravelin::IsRewardedReady(std::string_view placement, bool /*withCP*/) {
+bool Ravelin::IsRewardedReady(std::string_view placement, bool withCP) {
     Ravelin* ravelin = Running();
     if (!ravelin) return false;
     CheckIfConsentDefined();
-    IAdsProvider* provider = ravelin->AdsProvider();
-    return provider && provider->IsVideoAvailable(placement);
+    RewardedMechanism* mechanism = ravelin->Rewarded();
+    return mechanism && mechanism->IsRewardedReady(placement, withCP);
 }
 
 bool Ravelin::IsRewardedShowed() {
     Ravelin* ravelin = Running();
-    IAdsProvider* provider = ravelin ? ravelin->AdsProvider() : nullptr;
-    return provider && provider->IsVideoShowed();
+    RewardedMechanism* mechanism = ravelin ? ravelin->Rewarded() : nullptr;
+    return mechanism && mechanism->IsRewardedShowed();
 }
 
 void Ravelin::ShowBanner() {
     Ravelin* ravelin = Running();
     if (!ravelin) return;
     CheckIfConsentDefined();
-    IAdsProvider* provider = ravelin->AdsProvider();
-    if (ravelin->noAds_ || !provider) return;
-    provider->ShowBanner();
+    BannerMechanism* banner = BannerMechanism::Instance();
+    if (ravelin->noAds_ || !banner) return;
+    banner->ShowBanner();
 }
 
 void Ravelin::HideBanner() {
     Ravelin* ravelin = Running();
     if (!ravelin) return;
-    IAdsProvider* provider = ravelin->AdsProvider();
-    if (ravelin->noAds_ || !provider) return;
-    provider->HideBanner();
+    BannerMechanism* banner = BannerMechanism::Instance();
+    if (ravelin->noAds_ || !banner) return;
+    banner->HideBanner(true);
 }
 
 void Ravelin::StartCachingInterstitial() {
     Ravelin* ravelin = Running();
     if (!ravelin || ravelin->noAds_) return;
-    if (IAdsProvider* provider = ravelin->AdsProvider()) provider->StartCachingInterstitial();
+    if (InterstitialMechanism* mechanism = ravelin->Interstitials())
+        mechanism->StartCachingInterstitial();
 }
 
 void Ravelin::DisableAds(bool pernament) {

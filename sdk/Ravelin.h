@@ -33,6 +33,8 @@ inline constexpr const char* RavelinVersion = "1.50.2";
 class AnalyticsTracker;
 class DeviceRegionMechanism;
 class IAdsProvider;
+class InterstitialMechanism;
+class RewardedMechanism;
 class IronSourceProvider;
 class WhitelistMechanism;
 
@@ -135,6 +137,9 @@ class Ravelin final : public engine::Component {
         return configuration_;
     }
     [[nodiscard]] IAdsProvider* AdsProvider() const;
+    // The mechanisms that serve the public ad operations (null once gone).
+    [[nodiscard]] InterstitialMechanism* Interstitials() const;
+    [[nodiscard]] RewardedMechanism* Rewarded() const;
     [[nodiscard]] AppsFlyerProvider* AppsFlyer() const { return appsFlyer_.Get(); }
     [[nodiscard]] AnalyticsTracker* Tracker() const;
     [[nodiscard]] WhitelistMechanism* Whitelist() const;
@@ -164,6 +169,9 @@ class Ravelin final : public engine::Component {
     // Logs the step once the ad network has answered its initialisation.
     engine::Routine MarkWhenAdNetworkReady(engine::Handle<IronSourceProvider> provider);
     void SetAdEvents();
+    // Wires the mechanisms' outcomes to the public callback lists and to analytics.
+    void SetMechanismEvents();
+    void InitBannerMechanism();
     void InitTesterGUI();
     void TesterGUIFetched(bool succeeded);
     void OnFbInitComplete();
@@ -181,6 +189,8 @@ class Ravelin final : public engine::Component {
     IAdsProvider* adsProvider_ = nullptr;
     engine::Handle<AppsFlyerProvider> appsFlyer_;
     engine::Handle<engine::Component> analyticsTracker_;
+    engine::Handle<engine::Component> interstitialMechanism_;
+    engine::Handle<engine::Component> rewardedMechanism_;
     engine::Handle<engine::Component> whitelistMechanism_;
     engine::Handle<engine::Component> deviceRegionMechanism_;
     engine::Handle<engine::GameObject> fpsCounterGO_;

@@ -2,7 +2,10 @@
 
 #include <utility>
 
+#include "crosspromo/CrossPromoService.h"
+#include "crosspromo/android/Rewarded.h"
 #include "engine/core/Engine.h"
+#include "framework/services/Core.h"
 #include "framework/util/CultureNumber.h"
 #include "sdk/Ravelin.h"
 
@@ -24,12 +27,17 @@ HouseAdsState& State() {
 std::shared_ptr<tessary::IAd> HouseAds::GetAd(tessary::AdUnit unit) {
     const auto& state = State();
     if (state.source) return state.source(unit);
-    return nullptr;
+    // The service reads its settings when it starts: before that it has no ads to give.
+    auto* service = tessary::Core::GetService<tessary::CrossPromoService>();
+    if (!service || !service->IsInitialized()) return nullptr;
+    return service->GetAd(unit);
 }
 
 std::optional<bool> HouseAds::RewardGranted(const tessary::IAd& ad) {
     const auto& state = State();
     if (state.rewardCheck) return state.rewardCheck(ad);
+    if (const auto* rewarded = dynamic_cast<const tessary::Rewarded*>(&ad))
+        return rewarded->GrantReward();
     return std::nullopt;
 }
 

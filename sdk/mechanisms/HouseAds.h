@@ -24,7 +24,7 @@ class HouseAds {
     [[nodiscard]] static std::optional<bool> RewardGranted(const tessary::IAd& ad);
 
     // For tests: replaces the source or the reward check on the running engine; empty restores
-    // the cross-promotion service.
+    // the cross-promotion service and its house rewarded ads.
     static void SetSource(Source source);
     static void SetRewardCheck(RewardCheck check);
 };

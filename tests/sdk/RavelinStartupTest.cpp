@@ -284,13 +284,19 @@ TEST_F(RavelinStartupTest, AdCallsReachTheProviderUnlessAdsAreDisabled) {
     Ravelin::ShowInterstitial("scene_load");
     Ravelin::ShowRewarded("menu_unlock");
     Ravelin::ShowBanner();
+    EXPECT_EQ(Provider()->shown.size(), 2u) << "no banner while a full-screen ad is up";
+    Provider()->EndOfAdEvent.Raise();
+    Provider()->VideoSuccessEvent.Raise();
+    Ravelin::ShowBanner();  // a banner asked for over a full-screen ad was dropped
     Ravelin::DisableAds(false);
     Ravelin::ShowInterstitial("scene_load");
     Ravelin::ShowBanner();
     Ravelin::ShowRewarded("earn_skips");
-    EXPECT_EQ(Provider()->shown,
-              (std::vector<std::string>{"interstitial:scene_load", "rewarded:menu_unlock", "banner",
-                                        "rewarded:earn_skips"}));
+    // A banner show clears what was left first; the banner steps aside for the next video.
+    EXPECT_EQ(
+        Provider()->shown,
+        (std::vector<std::string>{"interstitial:scene_load", "rewarded:menu_unlock", "hide banner",
+                                  "banner", "hide banner", "rewarded:earn_skips"}));
     EXPECT_FALSE(E().Prefs().HasKey(Ravelin::NoAdsKey)) << "for this run only";
 
     // The provider's events reach the public lists.
