@@ -21,6 +21,7 @@
 #include "framework/logging/Log.h"
 #include "framework/threading/ExceptionText.h"
 #include "framework/threading/ThreadUtility.h"
+#include "framework/web/CurlTransfer.h"
 
 namespace tessary {
 
@@ -45,23 +46,16 @@ struct FileDownloadState {
     std::string error;
 
     std::atomic<bool> started{false};
-    std::atomic<bool> cancelRequested{false};
+    // Cancellation, which also wakes the running transfer.
+    CurlCancel cancel;
     // The owning request is gone: nothing more is raised.
     std::atomic<bool> abandoned{false};
-    // The running transfer's multi handle, woken by a cancellation.
-    std::mutex wakeMutex;
-    CURLM* multi = nullptr;
 
     engine::ConcurrentCallbackList<float> downloadProgressChangedTo;
     engine::ConcurrentCallbackList<> downloadProgressChanged;
     engine::ConcurrentCallbackList<> succeded;
     engine::ConcurrentCallbackList<> failed;
     engine::ConcurrentCallbackList<> executed;
-
-    void Wake() {
-        std::lock_guard lock(wakeMutex);
-        if (multi) curl_multi_wakeup(multi);
-    }
 };
 
 }  // namespace detail
@@ -69,6 +63,7 @@ struct FileDownloadState {
 namespace {
 
 using State = detail::FileDownloadState;
+using namespace detail;
 using Clock = std::chrono::steady_clock;
 
 constexpr const char* DiskFullLog = "Can't start download, because disk is full";
@@ -80,11 +75,6 @@ std::atomic<bool> gDispatchToMainThreadByDefault{false};
 
 bool IsDiskFull(int error) noexcept {
     return error == ENOSPC || error == EDQUOT;
-}
-
-void EnsureCurl() {
-    static const CURLcode initialised = curl_global_init(CURL_GLOBAL_DEFAULT);
-    if (initialised != CURLE_OK) throw std::runtime_error(curl_easy_strerror(initialised));
 }
 
 // Calls `raise` at once, or on the main thread when the request dispatches there.
@@ -174,16 +164,6 @@ std::string AlreadyExistsText(const std::string& path) {
            ") exists. Set OverwriteIfExists to true, if you want to enable file overwrites.";
 }
 
-// The part of `url` before "://", lower case; empty when there is none.
-std::string SchemeOf(std::string_view url) {
-    const auto end = url.find("://");
-    if (end == std::string_view::npos) return {};
-    std::string scheme(url.substr(0, end));
-    std::ranges::transform(scheme, scheme.begin(),
-                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return scheme;
-}
-
 // The last segment of the URL's path, undecoded; empty when the URL does not parse or its path
 // ends without a file name.
 std::string FileNameOfUrl(const std::string& url) {
@@ -267,26 +247,6 @@ class TemporaryFile {
     std::string path_;
 };
 
-// The handles of one pool thread, kept from one transfer to the next: the multi handle's
-// connection cache lets the next download from the same server reuse the connection.
-struct ThreadHandles {
-    ThreadHandles() : easy(curl_easy_init()), multi(curl_multi_init()) {}
-    ~ThreadHandles() {
-        if (multi) curl_multi_cleanup(multi);
-        if (easy) curl_easy_cleanup(easy);
-    }
-    ThreadHandles(const ThreadHandles&) = delete;
-    ThreadHandles& operator=(const ThreadHandles&) = delete;
-
-    static ThreadHandles& Current() {
-        thread_local ThreadHandles handles;
-        return handles;
-    }
-
-    CURL* easy;
-    CURLM* multi;
-};
-
 // One transfer on a pool thread: the request, then each redirect, into the temporary file.
 class FileTransfer {
   public:
@@ -294,46 +254,27 @@ class FileTransfer {
         : state_(std::move(state)), file_(file) {}
 
     [[nodiscard]] Ending Run(const std::stop_token& stop) {
-        ThreadHandles& handles = ThreadHandles::Current();
+        CurlThreadHandles& handles = CurlThreadHandles::Current();
         if (!handles.easy || !handles.multi)
             return Failure("Unhandled exception during file download.\nOut of memory ",
                            FileDownloaderStatusCode::FileSaveFailed);
         CURL* easy = handles.easy;
         CURLM* multi = handles.multi;
-        curl_easy_reset(easy);
-        {
-            std::lock_guard lock(state_->wakeMutex);
-            state_->multi = multi;
-        }
-        const std::stop_callback onStop(stop, [this] {
-            state_->cancelRequested.store(true, std::memory_order_release);
-            state_->Wake();
-        });
+        state_->cancel.Attach(multi);
+        const std::stop_callback onStop(stop, [this] { state_->cancel.Request(); });
         Configure(easy);
         Ending ending = Follow(easy, multi);
-        {
-            std::lock_guard lock(state_->wakeMutex);
-            state_->multi = nullptr;
-        }
+        state_->cancel.Detach();
         return ending;
     }
 
   private:
-    enum class Outcome { Done, Cancelled, TimedOut };
-
     void Configure(CURL* easy) {
         const std::string caBundle = state_->client.CaBundle();
         const long timeout = state_->client.Timeout();
-        curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
-        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-        if (!caBundle.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, caBundle.c_str());
-        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, timeout);
+        ConfigureSecureHandle(easy, caBundle, timeout, errorBuffer_);
         curl_easy_setopt(easy, CURLOPT_FAILONERROR, 1L);
-        curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, TransferBufferSize);
-        curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer_);
         curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &FileTransfer::OnBody);
         curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
         curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &FileTransfer::OnHeader);
@@ -348,12 +289,15 @@ class FileTransfer {
             errorBuffer_[0] = '\0';
             easy_ = easy;
             CURLcode result = CURLE_OK;
-            switch (Perform(easy, multi, result)) {
-                case Outcome::Cancelled:
+            lastActivity_ = Clock::now();
+            switch (PerformTransfer(easy, multi, state_->cancel,
+                                    std::chrono::milliseconds(state_->client.Timeout()),
+                                    lastActivity_, result)) {
+                case CurlOutcome::Cancelled:
                     return Cancelled();
-                case Outcome::TimedOut:
+                case CurlOutcome::TimedOut:
                     return TimedOut();
-                case Outcome::Done:
+                case CurlOutcome::Done:
                     break;
             }
             long status = 0;
@@ -367,59 +311,13 @@ class FileTransfer {
                 return Failure("Redirect without a location.", AnalyzeHttpStatusCode(status));
             }
             const std::string next = location;
-            const std::string from = SchemeOf(url);
-            const std::string to = SchemeOf(next);
-            if ((to != "http" && to != "https") || (from == "https" && to == "http")) {
-                return Failure("Redirect to a refused address: " + next,
-                               AnalyzeHttpStatusCode(status));
-            }
-            if (hop + 1 > DownloadWebClient::MaxRedirects) {
-                return Failure("Too many redirects.", AnalyzeHttpStatusCode(status));
-            }
+            if (auto refusal = RedirectRefusal(url, next, hop))
+                return Failure(std::move(*refusal), AnalyzeHttpStatusCode(status));
             if (const int error = file_.Clear(); error != 0) {
                 return IoFailure(error);
             }
             url = next;
         }
-    }
-
-    // Runs one request until it ends, is cancelled or receives nothing for the time-out.
-    Outcome Perform(CURL* easy, CURLM* multi, CURLcode& result) {
-        const auto timeout = std::chrono::milliseconds(state_->client.Timeout());
-        lastActivity_ = Clock::now();
-        curl_multi_add_handle(multi, easy);
-        Outcome outcome = Outcome::Done;
-        for (;;) {
-            if (state_->cancelRequested.load(std::memory_order_acquire)) {
-                outcome = Outcome::Cancelled;
-                break;
-            }
-            int running = 0;
-            curl_multi_perform(multi, &running);
-            if (state_->cancelRequested.load(std::memory_order_acquire)) {
-                outcome = Outcome::Cancelled;
-                break;
-            }
-            int left = 0;
-            bool done = false;
-            while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
-                if (message->msg == CURLMSG_DONE && message->easy_handle == easy) {
-                    result = message->data.result;
-                    done = true;
-                }
-            }
-            if (done || running == 0) break;
-            const auto idle = Clock::now() - lastActivity_;
-            if (idle >= timeout) {
-                outcome = Outcome::TimedOut;
-                break;
-            }
-            const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(timeout - idle);
-            curl_multi_poll(multi, nullptr, 0,
-                            static_cast<int>(std::max<long long>(1, wait.count())), nullptr);
-        }
-        curl_multi_remove_handle(multi, easy);
-        return outcome;
     }
 
     Ending Error(CURLcode result, long status) {
@@ -431,7 +329,7 @@ class FileTransfer {
 
     Ending Finish() {
         if (const int error = file_.Close(); error != 0) return IoFailure(error);
-        if (state_->cancelRequested.load(std::memory_order_acquire)) return Cancelled();
+        if (state_->cancel.Requested()) return Cancelled();
         const bool overwrite = state_->overwriteIfExists.load(std::memory_order_relaxed);
         if (const int error = file_.MoveTo(state_->destinationPath, overwrite); error != 0) {
             if (error == EEXIST)
@@ -471,7 +369,7 @@ class FileTransfer {
         auto& transfer = *static_cast<FileTransfer*>(self);
         const std::size_t bytes = size * count;
         transfer.lastActivity_ = Clock::now();
-        if (transfer.state_->cancelRequested.load(std::memory_order_acquire)) return 0;
+        if (transfer.state_->cancel.Requested()) return 0;
         long status = 0;
         curl_easy_getinfo(transfer.easy_, CURLINFO_RESPONSE_CODE, &status);
         if (status >= 300 && status <= 399) return bytes;  // a redirect's body is not the file
@@ -505,8 +403,8 @@ class FileTransfer {
 // The transfer's ending, with the temporary file and the handles already gone.
 Ending Transfer(const std::shared_ptr<State>& state, const std::stop_token& stop) {
     try {
-        if (stop.stop_requested()) state->cancelRequested.store(true, std::memory_order_release);
-        if (state->cancelRequested.load(std::memory_order_acquire)) return Cancelled();
+        if (stop.stop_requested()) state->cancel.Request();
+        if (state->cancel.Requested()) return Cancelled();
         EnsureCurl();
         TemporaryFile file{std::filesystem::path(state->destinationPath)};
         if (!file.IsOpen()) return IoFailure(file.OpenError());
@@ -553,8 +451,7 @@ FileDownloadRequest::FileDownloadRequest(std::string fileUrl, TargetDirectory ta
 
 FileDownloadRequest::~FileDownloadRequest() {
     state_->abandoned.store(true, std::memory_order_release);
-    state_->cancelRequested.store(true, std::memory_order_release);
-    state_->Wake();
+    state_->cancel.Request();
 }
 
 void FileDownloadRequest::StartDownload() {
@@ -590,8 +487,7 @@ void FileDownloadRequest::StartDownload() {
 }
 
 void FileDownloadRequest::CancelDownload() {
-    state_->cancelRequested.store(true, std::memory_order_release);
-    state_->Wake();
+    state_->cancel.Request();
 }
 
 const std::string& FileDownloadRequest::FileUrl() const noexcept {

@@ -270,6 +270,24 @@ void FaultServer::Route() {
     server_->Get("/to", [](const httplib::Request& request, httplib::Response& response) {
         response.set_redirect(request.get_param_value("url"));
     });
+    server_->Post("/to", [](const httplib::Request& request, httplib::Response& response) {
+        const int status =
+            request.has_param("status") ? std::stoi(request.get_param_value("status")) : 302;
+        response.set_redirect(request.get_param_value("url"), status);
+    });
+    const auto echo = [](const httplib::Request& request, httplib::Response& response) {
+        std::string text = request.method + "\n";
+        for (const auto& [name, value] : request.headers) text += name + ": " + value + "\n";
+        text += "\n" + request.body;
+        if (request.has_param("status"))
+            response.status = std::stoi(request.get_param_value("status"));
+        response.set_header("X-Echo-Method", request.method);
+        response.set_content(text, "text/plain");
+    };
+    server_->Get("/echo", echo);
+    server_->Post("/echo", echo);
+    server_->Put("/echo", echo);
+    server_->Delete("/echo", echo);
 }
 
 }  // namespace test_servers

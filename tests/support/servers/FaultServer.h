@@ -9,7 +9,9 @@
 //   /trickle/N?chunk=K&every=MS   N bytes, K at a time, one chunk every MS milliseconds
 //   /redirect/N             a chain of N redirects ending at /file/1024
 //   /loop                   redirects to itself
-//   /to?url=U               redirects to U
+//   /to?url=U               redirects to U (POST: with ?status=C, 302 by default)
+//   /echo?status=C          any method: the method, the request headers ("Name: value") and,
+//                           after a blank line, the body, as text; status C (default 200)
 // It stops on destruction, after its lifetime, or after MaxRequests requests.
 #include <atomic>
 #include <chrono>
