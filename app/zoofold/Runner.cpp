@@ -22,6 +22,7 @@
 #include "engine/storage/PreferenceStore.h"
 #include "engine/ui/Screen.h"
 #include "framework/services/CoreStartup.h"
+#include "framework/web/DownloadWebClient.h"
 #include "platform/device/Device.h"
 #include "platform/record/VendorRecord.h"
 #include "platform/sandbox/Sandbox.h"
@@ -115,6 +116,9 @@ int Runner::Run() {
             return 1;
         }
     }
+
+    // Every download and HTTP exchange trusts the sandbox's CA bundle (a local test CA).
+    tessary::DownloadWebClient::SetDefaultCaBundle(sandbox.CaBundle());
 
     const auto dataDir = options_.dataDir.empty() ? engine::Application::DefaultPersistentDataPath()
                                                   : options_.dataDir;

@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 namespace platform {
 
@@ -23,6 +24,15 @@ void ReadText(const json& section, const std::string& path, const char* key, std
         if (!v->is_string()) Fault(path + "." + key, "expected a text");
         out = v->get<std::string>();
     }
+}
+
+// An http or https address, or empty.
+void ReadAddress(const json& section, const std::string& path, const char* key, std::string& out) {
+    std::string address;
+    ReadText(section, path, key, address);
+    if (!address.empty() && !address.starts_with("http://") && !address.starts_with("https://"))
+        Fault(path + "." + key, "expected an http or https address");
+    out = std::move(address);
 }
 
 void ReadBool(const json& section, const std::string& path, const char* key, bool& out) {
@@ -169,7 +179,11 @@ Sandbox ParseSandbox(const std::string& text) {
         if (!v->is_number_unsigned()) Fault("adNetwork.seed", "expected a whole number, 0 or more");
         out.adNetwork.seed = v->get<std::uint64_t>();
     }
-    out.servers = Section(root, "servers");
+    const json& servers = Section(root, "servers");
+    ReadAddress(servers, "servers", "crossPromo", out.serverSettings.crossPromo);
+    ReadAddress(servers, "servers", "impressionEndpoint", out.serverSettings.impressionEndpoint);
+    ReadText(servers, "servers", "caBundle", out.serverSettings.caBundle);
+    out.servers = servers;
     return out;
 }
 

@@ -62,13 +62,34 @@ struct AttributionSettings {
     std::string appsFlyerId = "1766620800000-4816250331270981263";  // the SDK's device id
 };
 
+// The servers the game talks to, for runs against local ones (scripts/run.sh and zelka-dev).
+// Empty: the shipped addresses and the system's trust.
+struct ServerSettings {
+    // Base address of the cross-promotion server: the "CrossPromo.Zelka" `serviceUrl`.
+    std::string crossPromo;
+    // Base address (scheme, host, port) of the impression-data endpoint.
+    std::string impressionEndpoint;
+    // A PEM file of the certificates to trust instead of the system's (a local test CA).
+    std::string caBundle;
+};
+
 struct Sandbox {
     DeviceSettings device;
     RemoteConfigSettings remoteConfig;
     AdNetworkSettings adNetwork;
     AttributionSettings attribution;
-    // Sections of stand-ins that read them themselves; kept as given.
+    // The "servers" section read: crossPromo, impressionEndpoint, caBundle.
+    ServerSettings serverSettings;
+    // The "servers" section as given (other members are kept for the server stand-ins).
     nlohmann::json servers = nlohmann::json::object();
+
+    [[nodiscard]] const std::string& CrossPromoUrl() const noexcept {
+        return serverSettings.crossPromo;
+    }
+    [[nodiscard]] const std::string& ImpressionEndpointUrl() const noexcept {
+        return serverSettings.impressionEndpoint;
+    }
+    [[nodiscard]] const std::string& CaBundle() const noexcept { return serverSettings.caBundle; }
 };
 
 // A refused sandbox: what() is "FILE: fault" for files, the fault alone for texts.

@@ -24,7 +24,8 @@ TEST(SandboxTest, AFullFileSetsTheDeviceAndTheStandIns) {
                     "bannerLoadFailures": 2, "initLatencySeconds": 1, "closeDelaySeconds": 4,
                     "rewardedSeconds": 10, "seed": 7},
       "attribution": {"result": "tiktok", "campaign": "winter", "delaySeconds": 4, "failure": true},
-      "servers": {"crossPromo": "http://127.0.0.1:1"}
+      "servers": {"crossPromo": "http://127.0.0.1:1", "impressionEndpoint": "https://127.0.0.1:2",
+                  "caBundle": "/tmp/ca.pem", "assetHost": "kept"}
     })");
     EXPECT_EQ(s.device.language, "de");
     EXPECT_EQ(s.device.region, "AT");
@@ -54,7 +55,11 @@ TEST(SandboxTest, AFullFileSetsTheDeviceAndTheStandIns) {
     EXPECT_EQ(s.attribution.campaign, "winter");
     EXPECT_DOUBLE_EQ(s.attribution.delaySeconds, 4.0);
     EXPECT_TRUE(s.attribution.failure);
+    EXPECT_EQ(s.CrossPromoUrl(), "http://127.0.0.1:1");
+    EXPECT_EQ(s.ImpressionEndpointUrl(), "https://127.0.0.1:2");
+    EXPECT_EQ(s.CaBundle(), "/tmp/ca.pem");
     EXPECT_EQ(s.servers["crossPromo"], "http://127.0.0.1:1");
+    EXPECT_EQ(s.servers["assetHost"], "kept");
 }
 
 TEST(SandboxTest, AnEmptyFileIsTheBuiltInDevice) {
@@ -71,6 +76,10 @@ TEST(SandboxTest, AnEmptyFileIsTheBuiltInDevice) {
     EXPECT_EQ(s.attribution.result, "organic");
     EXPECT_FALSE(s.attribution.failure);
     EXPECT_GT(s.attribution.delaySeconds, 0.0);
+    // No server settings: the shipped addresses and the system's trust.
+    EXPECT_EQ(s.CrossPromoUrl(), "");
+    EXPECT_EQ(s.ImpressionEndpointUrl(), "");
+    EXPECT_EQ(s.CaBundle(), "");
 }
 
 TEST(SandboxTest, ANullLanguageIsADeviceWithoutALocale) {
@@ -117,6 +126,12 @@ TEST(SandboxTest, FaultsNameTheirField) {
         {R"({"attribution": {"source": "x"}})", "attribution.source: unknown field"},
         {R"({"ads": {}})", "sandbox.ads: unknown field"},
         {R"({"servers": "x"})", "servers: expected an object"},
+        {R"({"servers": {"crossPromo": 5}})", "servers.crossPromo: expected a text"},
+        {R"({"servers": {"crossPromo": "127.0.0.1:80"}})",
+         "servers.crossPromo: expected an http or https address"},
+        {R"({"servers": {"impressionEndpoint": "file:///etc/passwd"}})",
+         "servers.impressionEndpoint: expected an http or https address"},
+        {R"({"servers": {"caBundle": false}})", "servers.caBundle: expected a text"},
         {R"([1, 2])", "expected a JSON object"},
         {R"({"device": )", "not valid JSON"},
         {"", "not valid JSON"},

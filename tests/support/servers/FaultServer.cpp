@@ -14,20 +14,6 @@
 #include <stdexcept>
 #include <system_error>
 
-// The Debian build of cpp-httplib is not instrumented: ThreadSanitizer cannot see how its worker
-// threads hand data to each other and reports races between them.
-#if defined(__SANITIZE_THREAD__)
-extern "C" const char* __tsan_default_suppressions() {
-    return "race:libcpp-httplib.so\n";
-}
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-extern "C" const char* __tsan_default_suppressions() {
-    return "race:libcpp-httplib.so\n";
-}
-#endif
-#endif
-
 namespace test_servers {
 
 namespace {
