@@ -155,9 +155,7 @@ void AdImpressionTracker::SetEndpoint(std::string endpoint) {
 std::string AdImpressionTracker::Endpoint() {
     const TrackerState& state = State();
     if (!state.endpoint.empty()) return state.endpoint;
-    const json& servers = platform::Device::Current().Settings().servers;
-    const auto it = servers.find(EndpointSetting);
-    return it != servers.end() && it->is_string() ? it->get<std::string>() : std::string();
+    return platform::Device::Current().Settings().ImpressionEndpointUrl();
 }
 
 IImpressionTransport& AdImpressionTracker::Transport() {

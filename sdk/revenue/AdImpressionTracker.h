@@ -31,8 +31,6 @@ class AdImpressionTracker final : public engine::Component {
         "RAVELIN_DISABLE_SENDING_IMPRESSION_DATA_IS";
     static constexpr const char* IronSourcePath = "send-data/ironsource/v1";
     static constexpr const char* MoPubPath = "send-data/v1";
-    // The sandbox's servers setting naming the endpoint's address.
-    static constexpr const char* EndpointSetting = "impressionEndpoint";
     // A send attempt without an answer after this many seconds of real time is given up and
     // counted as a failed send.
     static constexpr double AttemptLimitSeconds = 120.0;

@@ -10,7 +10,8 @@ namespace {
 
 class HttpImpressionTransport final : public IImpressionTransport {
   public:
-    explicit HttpImpressionTransport(std::string endpoint) : endpoint_(std::move(endpoint)) {}
+    HttpImpressionTransport(std::string endpoint, int timeoutMs)
+        : endpoint_(std::move(endpoint)), timeoutMs_(timeoutMs) {}
 
     tessary::Task<ImpressionAnswer> Post(std::string path, std::string body,
                                          tessary::CancellationToken token) override {
@@ -19,6 +20,7 @@ class HttpImpressionTransport final : public IImpressionTransport {
         request.url = tessary::ReplaceUrlPath(endpoint_, path);
         request.body = std::move(body);
         request.headers = {{"Content-Type", "application/json"}};
+        request.timeoutMs = timeoutMs_;
         ImpressionAnswer answer;
         try {
             tessary::HttpResponse response = co_await client_.SendAsync(std::move(request), token);
@@ -33,13 +35,15 @@ class HttpImpressionTransport final : public IImpressionTransport {
 
   private:
     std::string endpoint_;
+    int timeoutMs_;
     tessary::HttpClient client_;
 };
 
 }  // namespace
 
-std::shared_ptr<IImpressionTransport> MakeHttpImpressionTransport(std::string endpoint) {
-    return std::make_shared<HttpImpressionTransport>(std::move(endpoint));
+std::shared_ptr<IImpressionTransport> MakeHttpImpressionTransport(std::string endpoint,
+                                                                  int timeoutMs) {
+    return std::make_shared<HttpImpressionTransport>(std::move(endpoint), timeoutMs);
 }
 
 }  // namespace ravelin

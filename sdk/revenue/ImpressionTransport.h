@@ -31,8 +31,9 @@ class IImpressionTransport {
                                                  tessary::CancellationToken token) = 0;
 };
 
-// The transport over HTTP(S) to `endpoint` (scheme, host, port and query kept).
+// The transport over HTTP(S) to `endpoint` (scheme, host, port and query kept). `timeoutMs`:
+// milliseconds without data before an exchange fails; 0 keeps the HTTP client's default.
 [[nodiscard]] std::shared_ptr<IImpressionTransport> MakeHttpImpressionTransport(
-    std::string endpoint);
+    std::string endpoint, int timeoutMs = 0);
 
 }  // namespace ravelin
