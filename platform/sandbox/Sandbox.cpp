@@ -144,13 +144,11 @@ Sandbox ParseSandbox(const std::string& text) {
     ReadBool(remote, "remoteConfig", "neverAnswers", out.remoteConfig.neverAnswers);
 
     const json& attribution = Section(root, "attribution");
-    CheckKeys(attribution, "attribution",
-              {"result", "campaign", "delaySeconds", "failure", "appsFlyerId"});
+    CheckKeys(attribution, "attribution", {"result", "campaign", "delaySeconds", "failure"});
     ReadText(attribution, "attribution", "result", out.attribution.result);
     ReadText(attribution, "attribution", "campaign", out.attribution.campaign);
     ReadSeconds(attribution, "attribution", "delaySeconds", out.attribution.delaySeconds);
     ReadBool(attribution, "attribution", "failure", out.attribution.failure);
-    ReadText(attribution, "attribution", "appsFlyerId", out.attribution.appsFlyerId);
     if (out.attribution.result.empty()) Fault("attribution.result", "must not be empty");
 
     const json& ads = Section(root, "adNetwork");

@@ -59,7 +59,6 @@ struct AttributionSettings {
     std::string campaign;            // empty: the conversion data carries none
     double delaySeconds = 1.0;       // conversion answer delay after the start, device time
     bool failure = false;            // the conversion answer is a failure
-    std::string appsFlyerId = "1766620800000-4816250331270981263";  // the SDK's device id
 };
 
 // The servers the game talks to, for runs against local ones (scripts/run.sh and zelka-dev).

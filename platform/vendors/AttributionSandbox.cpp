@@ -75,11 +75,6 @@ void AttributionSandbox::LogAdRevenue(const std::string& monetizationNetwork,
                     {"additional", additional}});
 }
 
-void AttributionSandbox::SendEvent(const std::string& eventName,
-                                   std::map<std::string, std::string> values) {
-    record_.Append(Vendor, "sendEvent", {{"eventName", eventName}, {"eventValues", values}});
-}
-
 void AttributionSandbox::SetAdditionalData(std::map<std::string, std::string> data) {
     record_.Append(Vendor, "setAdditionalData", {{"data", data}});
     std::lock_guard lock(mutex_);
@@ -88,11 +83,6 @@ void AttributionSandbox::SetAdditionalData(std::map<std::string, std::string> da
 
 void AttributionSandbox::UpdateServerUninstallToken(const std::string& token) {
     record_.Append(Vendor, "updateServerUninstallToken", {{"tokenSet", !token.empty()}});
-}
-
-std::string AttributionSandbox::AppsFlyerId() const {
-    std::lock_guard lock(mutex_);
-    return settings_.appsFlyerId;
 }
 
 bool AttributionSandbox::IsStarted() const {

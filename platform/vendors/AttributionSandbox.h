@@ -39,15 +39,11 @@ class AttributionSandbox {
     void LogAdRevenue(const std::string& monetizationNetwork, const std::string& mediationNetwork,
                       const std::string& currency, double revenue,
                       std::map<std::string, std::string> additional);
-    // An in-app event with its values (none for milestone events).
-    void SendEvent(const std::string& eventName, std::map<std::string, std::string> values);
     void SetAdditionalData(std::map<std::string, std::string> data);
     void UpdateServerUninstallToken(const std::string& token);
 
     [[nodiscard]] bool IsStarted() const;
     [[nodiscard]] std::string CustomerUserId() const;
-    // The SDK's id of this installation (the sandbox setting).
-    [[nodiscard]] std::string AppsFlyerId() const;
     [[nodiscard]] std::map<std::string, std::string> AdditionalData() const;
     // The conversion data text a start answers with under the current settings.
     [[nodiscard]] std::string ConversionDataText() const;
