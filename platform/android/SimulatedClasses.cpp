@@ -1,6 +1,9 @@
 #include "platform/android/SimulatedClasses.h"
 
+#include <algorithm>
 #include <mutex>
+
+#include <unicode/uloc.h>
 
 #include "platform/android/JavaBundle.h"
 #include "platform/android/JavaObject.h"
@@ -294,6 +297,34 @@ void DefineLocale(JavaRuntime& rt, Device& device) {
     });
 }
 
+// The package manager's launch intents (for the installed packages of the sandbox), starting an
+// activity for an intent action, and the device country as ISO 3166-1 alpha-3.
+void DefineDeviceUtilities(JavaRuntime& rt, Device& device) {
+    const JavaClassDef& intent = rt.DefineClass(IntentClass);
+    rt.DefineClass(PackageManagerClass)
+        .Static("getLaunchIntentForPackage", {T::String()}, T::Object(IntentClass),
+                [&intent, &device](JavaInstance*, const JavaArgs& a) {
+                    const auto& installed = device.Settings().device.installedPackages;
+                    const std::string package = a.Get<std::string>(0);
+                    if (std::find(installed.begin(), installed.end(), package) == installed.end())
+                        return JavaValue();
+                    return JavaValue(std::make_shared<JavaInstance>(intent));
+                });
+    rt.DefineClass(CurrentActivityClass)
+        .Static("startActivity", {T::String()}, T::Void(),
+                [&device](JavaInstance*, const JavaArgs& a) {
+                    device.Record().Append("device", "startActivity",
+                                           {{"action", a.Get<std::string>(0)}});
+                    return JavaValue();
+                });
+    rt.DefineClass(NativeUtilitiesClass)
+        .Static("getCountryCode", {}, T::String(), [&device](JavaInstance*, const JavaArgs&) {
+            const std::string locale = "und_" + device.Settings().device.region;
+            const char* alpha3 = uloc_getISO3Country(locale.c_str());
+            return JavaValue(std::string(alpha3 ? alpha3 : ""));
+        });
+}
+
 }  // namespace
 
 void RegisterSimulatedClasses(JavaRuntime& runtime, Device& device) {
@@ -304,6 +335,7 @@ void RegisterSimulatedClasses(JavaRuntime& runtime, Device& device) {
     DefinePrivacyPopup(runtime, device);
     DefineBundle(runtime);
     DefineLocale(runtime, device);
+    DefineDeviceUtilities(runtime, device);
 }
 
 }  // namespace platform::android

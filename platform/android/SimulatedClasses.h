@@ -25,6 +25,10 @@ inline constexpr const char* PrivacyPopupClass = "com.brindle.privacy.PrivacyPop
 inline constexpr const char* BundleClass = "android.os.Bundle";
 inline constexpr const char* LocaleClass = "java.util.Locale";
 inline constexpr const char* ListClass = "java.util.List";
+inline constexpr const char* PackageManagerClass = "android.content.pm.PackageManager";
+inline constexpr const char* IntentClass = "android.content.Intent";
+inline constexpr const char* CurrentActivityClass = "com.brindle.sdk.CurrentActivity";
+inline constexpr const char* NativeUtilitiesClass = "com.brindle.sdk.NativeUtilities";
 
 void RegisterSimulatedClasses(JavaRuntime& runtime, Device& device);
 

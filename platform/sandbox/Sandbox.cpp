@@ -104,7 +104,7 @@ Sandbox ParseSandbox(const std::string& text) {
     const json& device = Section(root, "device");
     CheckKeys(device, "device",
               {"language", "region", "culture", "advertisingId", "limitAdTracking", "tablet",
-               "memoryMb"});
+               "memoryMb", "installedPackages"});
     if (const json* v = Member(device, "language"); v && v->is_null())
         out.device.hasLocale = false;
     else
@@ -118,6 +118,14 @@ Sandbox ParseSandbox(const std::string& text) {
         if (!v->is_number_integer() || v->get<long long>() <= 0 || v->get<long long>() > 1 << 24)
             Fault("device.memoryMb", "expected a whole number of megabytes above 0");
         out.device.memoryMb = v->get<int>();
+    }
+    if (const json* v = Member(device, "installedPackages")) {
+        if (!v->is_array()) Fault("device.installedPackages", "expected a list of package names");
+        for (const json& package : *v) {
+            if (!package.is_string())
+                Fault("device.installedPackages", "expected a list of package names");
+            out.device.installedPackages.push_back(package.get<std::string>());
+        }
     }
     if (out.device.hasLocale && out.device.language.empty())
         Fault("device.language", "must not be empty");
