@@ -19,7 +19,6 @@
 #include "framework/logging/Log.h"
 #include "framework/services/Core.h"
 #include "framework/threading/ExceptionText.h"
-#include "framework/threading/ThreadUtility.h"
 #include "framework/util/JsonReader.h"
 #include "framework/util/TextUtility.h"
 #include "platform/device/Device.h"
@@ -30,11 +29,6 @@ namespace ravelin {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
-
-// Shared with work queued to the main thread: null once the tracker is destroyed.
-struct AdImpressionTracker::Alive {
-    AdImpressionTracker* tracker = nullptr;
-};
 
 namespace {
 
@@ -125,14 +119,7 @@ AdImpressionTracker::AdImpressionTracker()
     : revenueFloors{0, 0.1, 0.2, 0.3, 0.4, 0.5, 1, 2},
       revenueAppsFlyerFloors{0, 0.3, 0.4, 0.5, 0.7, 1, 2},
       fbImpressionFloors{0,   0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8, 0.9, 1,
-                         1.5, 2,   2.5, 3,   3.5, 4,   4.5, 5,   10,  20,  50},
-      alive_(std::make_shared<Alive>()) {
-    alive_->tracker = this;
-}
-
-void AdImpressionTracker::OnDestroy() {
-    alive_->tracker = nullptr;
-}
+                         1.5, 2,   2.5, 3,   3.5, 4,   4.5, 5,   10,  20,  50} {}
 
 // ---- seams
 
@@ -362,43 +349,21 @@ float AdImpressionTracker::TimeForNextRetry() {
 
 // ---- intake
 
-void AdImpressionTracker::ReportImpressionData(const nlohmann::json& impression) {
-    if (!tessary::ThreadUtility::IsMainThread()) {
-        tessary::ThreadUtility::ExecuteOnMainThread([alive = alive_, impression] {
-            if (alive->tracker) alive->tracker->ReportImpressionData(impression);
+AdImpressionTracker& AdImpressionTracker::Attach(IAdsProvider& provider,
+                                                 engine::GameObject& providerObject) {
+    engine::GameObject& child =
+        providerObject.GetEngine().CreateObject(ObjectName, &providerObject);
+    auto& tracker = child.AddComponent<AdImpressionTracker>();
+    tracker.Initialize();
+    provider.ImpressionDataReadyEvent.Add(
+        [handle = engine::Handle<AdImpressionTracker>(&tracker)](const ImpressionData& impression) {
+            if (AdImpressionTracker* alive = handle.Get()) alive->OnImpressionDataReady(impression);
         });
-        return;
-    }
-    if (!impression.is_object()) return;
-    const auto revenueField = impression.find("revenue");
-    if (revenueField == impression.end() || !revenueField->is_number()) return;
-    const double revenue = revenueField->get<double>();
+    return tracker;
+}
 
-    if (Ravelin::GetParameter(DisableSendingParameter) != "TRUE")
-        TrackImpression(&impression, "IronSource", revenue);
-
-    if (!Addable(0, revenue)) {
-        tessary::Log::Warning(
-            std::string(LogPrefix) +
-            "ReportImpressionData :: revenue not reported :: " + InvariantText(revenue));
-        return;
-    }
-    const std::string adNetwork = TextField(impression, "adNetwork");
-    const std::string adUnit = TextField(impression, "adUnit");
-    if (auto* firebase = tessary::Core::GetService<tessary::IFirebaseService>()) {
-        firebase->LogEvent("ad_impression",
-                           tessary::EventParameters{
-                               {"ad_platform", std::string("ironSource")},
-                               {"ad_source", adNetwork},
-                               {"ad_format", adUnit},
-                               {"ad_unit_name", TextField(impression, "placement")},
-                               {"currency", std::string("USD")},
-                               {"value", revenue},
-                           });
-    }
-    Attribution().LogAdRevenue(
-        adNetwork, "IronSource", revenue,
-        {{"ad_format", adUnit}, {"ad_unit_name", TextField(impression, "instanceName")}});
+void AdImpressionTracker::OnImpressionDataReady(const ImpressionData& impression) {
+    TrackImpression(&impression.allData, "IronSource", impression.revenue);
 }
 
 void AdImpressionTracker::TrackImpression(const ImpressionMap* impressionDict,

@@ -3,8 +3,8 @@
 // records sent one by one to the impression-data endpoint (retried with a cubic back-off until
 // the server answers), the player's stored lifetime ad revenue, milestone events to Firebase,
 // AppsFlyer and Facebook when that revenue passes fixed thresholds, and per-impression revenue
-// events. Lives on the child "AdImpressionTracker" of the ads provider; main thread only, except
-// ReportImpressionData, which may be called from any thread.
+// events. Lives on the child "AdImpressionTracker" of the ads provider, which feeds it; main
+// thread only.
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Component.h"
+#include "sdk/ads/IAdsProvider.h"
 #include "sdk/revenue/ImpressionTransport.h"
 #include "sdk/revenue/RevenueAttribution.h"
 
@@ -44,11 +45,11 @@ class AdImpressionTracker final : public engine::Component {
     // Reads the stored revenue and queue, computes the milestone indexes and starts sending.
     void Initialize();
 
-    // The provider's impression handler: `impression` is the mediation SDK's data ("revenue",
-    // "adNetwork", "adUnit", "placement", "instanceName", ...). Impressions without a revenue
-    // are ignored; the others are tracked (unless sending is disabled) and reported to Firebase
-    // ("ad_impression") and AppsFlyer. From another thread it is queued to the main thread.
-    void ReportImpressionData(const nlohmann::json& impression);
+    // Creates the child "AdImpressionTracker" of `providerObject` with its tracker, initialises it
+    // and feeds it the provider's impressions (those that carry revenue, while sending is on).
+    static AdImpressionTracker& Attach(IAdsProvider& provider, engine::GameObject& providerObject);
+    // One impression of the provider: tracked as "IronSource".
+    void OnImpressionDataReady(const ImpressionData& impression);
 
     // Adds the revenue, reports milestones, and queues the record (with the tracker's fields)
     // for sending. A null or non-object map does nothing. A revenue that is negative, not finite,
@@ -100,12 +101,7 @@ class AdImpressionTracker final : public engine::Component {
     // "QUILP_LIFETIME_REVENUE"'s text as a number, 0 when it does not parse or is not finite.
     [[nodiscard]] static double ParseRevenueText(std::string_view text);
 
-  protected:
-    void OnDestroy() override;
-
   private:
-    struct Alive;
-
     void IncreaseLifetimeRevenue(std::optional<double> revenue);
     void ReportFacebookMilestones();
     void StartSending();
@@ -130,7 +126,6 @@ class AdImpressionTracker final : public engine::Component {
     // The serialised form of each queued record, in queue order: rewriting the stored list
     // joins these instead of serialising every record again.
     std::deque<std::string> impressionTexts_;
-    std::shared_ptr<Alive> alive_;
     std::shared_ptr<IImpressionTransport> transport_;
     std::string transportEndpoint_;
 };

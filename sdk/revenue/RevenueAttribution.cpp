@@ -1,6 +1,9 @@
 #include "sdk/revenue/RevenueAttribution.h"
 
+#include "engine/core/Engine.h"
 #include "platform/device/Device.h"
+#include "sdk/Ravelin.h"
+#include "sdk/analytics/AppsFlyerProvider.h"
 
 namespace ravelin {
 
@@ -8,18 +11,25 @@ namespace {
 
 class DeviceRevenueAttribution final : public IRevenueAttribution {
   public:
-    std::string AppsFlyerId() override { return Sdk().AppsFlyerId(); }
-    void SendEvent(std::string_view eventName) override {
-        Sdk().SendEvent(std::string(eventName), {});
+    std::string AppsFlyerId() override {
+        if (AppsFlyerProvider* provider = Provider()) return provider->GetAppsFlyerId();
+        return Sdk().GetAppsFlyerId();
     }
-    void LogAdRevenue(std::string_view monetizationNetwork, std::string_view mediationNetwork,
-                      double revenue,
-                      const std::map<std::string, std::string>& additional) override {
-        Sdk().LogAdRevenue(std::string(monetizationNetwork), std::string(mediationNetwork), "USD",
-                           revenue, additional);
+    void SendEvent(std::string_view eventName) override {
+        if (AppsFlyerProvider* provider = Provider()) {
+            provider->SendEvent(eventName);
+            return;
+        }
+        Sdk().SendEvent(std::string(eventName));
     }
 
   private:
+    // Ravelin's attribution component, when the SDK has made it.
+    static AppsFlyerProvider* Provider() {
+        engine::Engine* running = engine::Engine::Current();
+        Ravelin* ravelin = running ? running->FindObjectOfType<Ravelin>(true) : nullptr;
+        return ravelin ? ravelin->AppsFlyer() : nullptr;
+    }
     static platform::AttributionSandbox& Sdk() { return platform::Device::Current().Attribution(); }
 };
 

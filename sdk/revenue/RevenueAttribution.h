@@ -1,8 +1,7 @@
 #pragma once
-// What the impression tracker asks of the attribution SDK: its device id, milestone events
-// without values, and per-impression ad revenue. Tests may replace it; the default talks to
-// the device's attribution SDK.
-#include <map>
+// What the impression tracker asks of the attribution SDK: its device id and milestone events
+// without values. Tests may replace it; the default goes through Ravelin's AppsFlyerProvider,
+// or straight to the device's attribution SDK while there is none.
 #include <memory>
 #include <string>
 #include <string_view>
@@ -18,13 +17,9 @@ class IRevenueAttribution {
 
     [[nodiscard]] virtual std::string AppsFlyerId() = 0;
     virtual void SendEvent(std::string_view eventName) = 0;
-    // One impression's revenue in US dollars.
-    virtual void LogAdRevenue(std::string_view monetizationNetwork,
-                              std::string_view mediationNetwork, double revenue,
-                              const std::map<std::string, std::string>& additional) = 0;
 };
 
-// The device's attribution SDK (main thread).
+// The running engine's attribution (main thread).
 [[nodiscard]] std::shared_ptr<IRevenueAttribution> MakeDeviceRevenueAttribution();
 
 }  // namespace ravelin

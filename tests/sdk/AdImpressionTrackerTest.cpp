@@ -1,6 +1,6 @@
 // The impression tracker's revenue side: the stored lifetime revenue, the milestone events of
-// Firebase, AppsFlyer and Facebook, the intake of the ad network's impressions and the records
-// it queues.
+// Firebase, AppsFlyer and Facebook, the impressions the provider feeds it and the records it
+// queues.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,9 +8,9 @@
 #include <map>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "sdk/ads/IronSourceProvider.h"
 #include "tests/sdk/RevenueFixture.h"
 
 namespace {
@@ -209,7 +209,7 @@ TEST_F(AdImpressionTrackerTest, MilestonesReportedOnceInAscendingOrder) {
         }
         Settle(0.1);
         EXPECT_EQ(FirebaseEvents("ad_revenue_over_"), c.firebaseEvents);
-        EXPECT_EQ(Names("appsflyer", "sendEvent", "eventName"), c.appsFlyerEvents);
+        EXPECT_EQ(Names("appsflyer", "sendEvent"), c.appsFlyerEvents);
         Strings facebook = Names("facebook", "logAppEvent");
         std::erase_if(facebook, [](const std::string& n) { return n.rfind("ad_revenue_", 0); });
         EXPECT_EQ(facebook, c.facebookEvents);
@@ -313,6 +313,7 @@ TEST_F(AdImpressionTrackerTest, RefusedRevenueKeepsTheSumFiniteAndTheRecordQueue
 
 TEST_F(AdImpressionTrackerTest, RecordKeepsTheNetworkMapAndAddsTheTrackerFields) {
     StartTracker(RemoteValues{});
+    D().Attribution().InitSdk("dev-key", "com.zoofold.game", {});
     Endpoint().script.assign(1, testing_support::ScriptedEndpoint::Pending());
     nlohmann::json impression = Impression(0.01);
     impression["nested"] = {{"a", {{"b", {1, 2, {{"c", nullptr}}}}}}};
@@ -339,7 +340,7 @@ TEST_F(AdImpressionTrackerTest, RecordKeepsTheNetworkMapAndAddsTheTrackerFields)
     EXPECT_EQ(sent["revenue"], 0.01);
     EXPECT_EQ(sent["ad_mediation"], "IronSource");
     EXPECT_EQ(sent["app_id"], "zoofold-android");
-    EXPECT_EQ(sent["appsflyer_id"], D().Attribution().AppsFlyerId());
+    EXPECT_EQ(sent["appsflyer_id"], D().Attribution().GetAppsFlyerId());
     EXPECT_FALSE(sent["appsflyer_id"].get<std::string>().empty());
     EXPECT_EQ(sent["server_version"], "v1");
     EXPECT_EQ(sent["event_timestamp"], std::to_string(UnixNow));
@@ -361,81 +362,69 @@ TEST_F(AdImpressionTrackerTest, RecordKeepsTheNetworkMapAndAddsTheTrackerFields)
     EXPECT_DOUBLE_EQ(Tracker().GetLifetimeRevenue(), 0.01);
 }
 
-TEST_F(AdImpressionTrackerTest, IntakeTracksReportsAndIgnoresImpressionsWithoutRevenue) {
-    struct Case {
-        const char* name;
-        bool disabled;
-        nlohmann::json impression;
-        std::size_t queued;
-        double lifetime;
-        std::size_t reports;  // "ad_impression" and AppsFlyer revenue each
-    };
-    nlohmann::json noRevenue = Impression(0.0);
-    noRevenue.erase("revenue");
-    nlohmann::json textRevenue = Impression(0.0);
-    textRevenue["revenue"] = "0.5";
-    nlohmann::json nullRevenue = Impression(0.0);
-    nullRevenue["revenue"] = nullptr;
-    const Case cases[] = {
-        {"revenue", false, Impression(0.04), 1, 0.04, 1},
-        {"sending disabled", true, Impression(0.04), 0, 0.0, 1},
-        {"no revenue", false, noRevenue, 0, 0.0, 0},
-        {"revenue not a number", false, textRevenue, 0, 0.0, 0},
-        {"revenue null", false, nullRevenue, 0, 0.0, 0},
-        {"negative revenue: queued, not summed, not reported", false, Impression(-1.0), 1, 0.0, 0},
-        {"not an object", false, nlohmann::json("revenue"), 0, 0.0, 0},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        FreshInstall();
-        RemoteValues remote;
-        if (c.disabled) remote["RAVELIN_DISABLE_SENDING_IMPRESSION_DATA_IS"] = "TRUE";
-        StartTracker(remote);
-        Endpoint().script.assign(1, testing_support::ScriptedEndpoint::Pending());
-        Tracker().ReportImpressionData(c.impression);
-        Settle(0.1);
-        EXPECT_EQ(Tracker().Impressions().size(), c.queued);
-        EXPECT_DOUBLE_EQ(Tracker().GetLifetimeRevenue(), c.lifetime);
-        EXPECT_EQ(E().Prefs().HasKey(AdImpressionTracker::ImpressionListKey), c.queued > 0);
+// The ad network's impression through the real provider: the child tracker it feeds queues the
+// network's map as the record.
+TEST_F(AdImpressionTrackerTest, ProviderImpressionsReachTheQueueThroughTheAttachedTracker) {
+    platform::Sandbox sandbox;
+    sandbox.adNetwork.initLatencySeconds = 0.1;
+    sandbox.adNetwork.interstitial.latencySeconds = 0.1;
+    sandbox.adNetwork.interstitial.revenue = 0.04;
+    D().Configure(sandbox);
+    Start();
+    Settle(0.5);
+    D().Popup().Accept();
+    Settle(0.2);
+    ASSERT_NE(ravelin::Ravelin::Instance(), nullptr);
+    auto endpoint = std::make_shared<testing_support::ScriptedEndpoint>(E());
+    endpoint->script.assign(5, testing_support::ScriptedEndpoint::Pending());
+    AdImpressionTracker::SetTransport(endpoint);
 
-        std::vector<platform::RecordEntry> events;
-        for (auto& e : Recorded("firebase-analytics", "logEvent"))
-            if (e.arguments["name"] == "ad_impression") events.push_back(e);
-        const auto revenue = Recorded("appsflyer", "logAdRevenue");
-        ASSERT_EQ(events.size(), c.reports);
-        ASSERT_EQ(revenue.size(), c.reports);
-        if (c.reports == 0) continue;
-        EXPECT_EQ(events[0].arguments["parameters"], (nlohmann::json{{"ad_platform", "ironSource"},
-                                                                     {"ad_source", "sandbox"},
-                                                                     {"ad_format", "interstitial"},
-                                                                     {"ad_unit_name", "Main"},
-                                                                     {"currency", "USD"},
-                                                                     {"value", 0.04}}));
-        EXPECT_EQ(revenue[0].arguments,
-                  (nlohmann::json{{"monetizationNetwork", "sandbox"},
-                                  {"mediationNetwork", "IronSource"},
-                                  {"currency", "USD"},
-                                  {"revenue", 0.04},
-                                  {"additional",
-                                   {{"ad_format", "interstitial"}, {"ad_unit_name", "Sandbox"}}}}));
-    }
+    engine::GameObject& object = E().CreateObject(ravelin::IronSourceProvider::TypeName);
+    auto& provider = object.AddComponent<ravelin::IronSourceProvider>();
+    provider.SetConsent(true);
+    provider.Initialize(true);
+    AdImpressionTracker& tracker = AdImpressionTracker::Attach(provider, object);
+    EXPECT_EQ(tracker.Owner().Name(), AdImpressionTracker::ObjectName);
+    EXPECT_EQ(tracker.GetTransform().Parent(), &object.GetTransform());
+    Settle(0.5);
+    provider.ShowAdWithLocation("LevelEnd");
+    Settle(0.3);
+
+    ASSERT_EQ(tracker.Impressions().size(), 1u);
+    EXPECT_DOUBLE_EQ(tracker.GetLifetimeRevenue(), 0.04);
+    ASSERT_EQ(endpoint->posts.size(), 1u);
+    const nlohmann::json& sent = endpoint->posts[0].record;
+    const auto reported = Recorded("ironsource", "onImpressionDataReady");
+    ASSERT_EQ(reported.size(), 1u);
+    for (const auto& [key, value] : reported[0].arguments.items())
+        EXPECT_EQ(sent[key], value) << key;
+    EXPECT_EQ(sent["ad_mediation"], "IronSource");
+    EXPECT_EQ(sent["placement"], "LevelEnd");
+    EXPECT_EQ(endpoint->posts[0].path, "send-data/ironsource/v1");
+
+    // Once the tracker is gone, the provider's later impressions go nowhere.
+    E().Destroy(&tracker.Owner());
+    Frames(1);
+    ravelin::ImpressionData late;
+    late.allData = Impression(0.5);
+    late.revenue = 0.5;
+    provider.ImpressionDataReadyEvent.Raise(late);
 }
 
-TEST_F(AdImpressionTrackerTest, ImpressionsFromOtherThreadsAreTrackedOnTheMainThread) {
+// Impressions fed as the provider hands them over; one without revenue still becomes a record.
+TEST_F(AdImpressionTrackerTest, FedImpressionsAreTrackedAsIronSource) {
     StartTracker(RemoteValues{});
-    Endpoint().script.assign(100, testing_support::ScriptedEndpoint::Pending());
-    std::vector<std::thread> threads;
-    for (int t = 0; t < 4; ++t)
-        threads.emplace_back([this, t] {
-            for (int i = 0; i < 5; ++i)
-                Tracker().ReportImpressionData(Impression(0.01, "P" + std::to_string(t * 5 + i)));
-        });
-    for (auto& thread : threads) thread.join();
-    EXPECT_TRUE(Tracker().Impressions().empty());  // nothing ran on those threads
-    Settle(0.1);
-    EXPECT_EQ(Tracker().Impressions().size(), 20u);
-    EXPECT_NEAR(Tracker().GetLifetimeRevenue(), 0.2, 1e-12);
-    EXPECT_EQ(Recorded("appsflyer", "logAdRevenue").size(), 20u);
+    Endpoint().script.assign(5, testing_support::ScriptedEndpoint::Pending());
+    ravelin::ImpressionData impression;
+    impression.allData = Impression(0.25);
+    impression.revenue = 0.25;
+    Tracker().OnImpressionDataReady(impression);
+    impression.revenue.reset();
+    Tracker().OnImpressionDataReady(impression);
+    ASSERT_EQ(Tracker().Impressions().size(), 2u);
+    EXPECT_DOUBLE_EQ(Tracker().GetLifetimeRevenue(), 0.25);
+    for (const auto& record : Tracker().Impressions())
+        EXPECT_EQ(record["ad_mediation"], "IronSource");
 }
 
 }  // namespace

@@ -68,7 +68,7 @@ TEST_F(ImpressionDeliveryTest, EveryImpressionReachesTheEndpointThroughServerFau
                 const auto seq = static_cast<std::int64_t>(generated.size());
                 nlohmann::json impression = Impression(0.001, seq % 5 == 0 ? "Rewarded" : "Main");
                 impression["seq"] = seq;
-                Tracker().ReportImpressionData(impression);
+                Tracker().TrackImpression(&impression, "IronSource", 0.001);
                 generated.insert(seq);
             }
             return generated.size() == Count && Tracker().Impressions().empty();

@@ -113,7 +113,7 @@ int main(int argc, char** argv) {
             nlohmann::json impression = {{"adUnit", "rewarded_video"}, {"placement", "Claim"},
                                          {"adNetwork", "sandbox"},     {"instanceName", "Sandbox"},
                                          {"revenue", 0.002},           {"seq", next}};
-            tracker.ReportImpressionData(impression);
+            tracker.TrackImpression(&impression, "IronSource", 0.002);
             std::fprintf(notes, "%lld\n", static_cast<long long>(next));
             std::fflush(notes);
             ++next;
