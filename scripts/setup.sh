@@ -11,6 +11,7 @@ packages=(
   libcpp-httplib-dev libcli11-dev
   libspdlog-dev libconcurrentqueue-dev libabsl-dev
   nginx openssl
+  ffmpeg
 )
 
 missing=()

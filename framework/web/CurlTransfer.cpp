@@ -8,6 +8,27 @@
 
 namespace tessary::detail {
 
+std::string LowerAscii(std::string_view text) {
+    std::string out(text);
+    std::ranges::transform(out, out.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return out;
+}
+
+std::optional<std::pair<std::string, std::string>> ParseHeaderLine(std::string_view line) {
+    const auto trim = [](std::string_view text) {
+        const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+        while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+        while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+        return text;
+    };
+    const auto colon = line.find(':');
+    if (colon == std::string_view::npos) return std::nullopt;
+    std::string name = LowerAscii(trim(line.substr(0, colon)));
+    if (name.empty()) return std::nullopt;
+    return std::pair{std::move(name), std::string(trim(line.substr(colon + 1)))};
+}
+
 void EnsureCurl() {
     static const CURLcode initialised = curl_global_init(CURL_GLOBAL_DEFAULT);
     if (initialised != CURLE_OK) throw std::runtime_error(curl_easy_strerror(initialised));
@@ -16,10 +37,7 @@ void EnsureCurl() {
 std::string SchemeOf(std::string_view url) {
     const auto end = url.find("://");
     if (end == std::string_view::npos) return {};
-    std::string scheme(url.substr(0, end));
-    std::ranges::transform(scheme, scheme.begin(),
-                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return scheme;
+    return LowerAscii(url.substr(0, end));
 }
 
 std::optional<std::string> RedirectRefusal(std::string_view from, std::string_view to, int hop) {

@@ -10,10 +10,19 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace tessary::detail {
 
 using CurlClock = std::chrono::steady_clock;
+
+// `text` with ASCII letters in lower case.
+[[nodiscard]] std::string LowerAscii(std::string_view text);
+
+// A response header line as its name in lower case and its value, both trimmed; nothing for the
+// status line, the blank end line or a line without a name.
+[[nodiscard]] std::optional<std::pair<std::string, std::string>> ParseHeaderLine(
+    std::string_view line);
 
 // Initialises libcurl once per process; throws std::runtime_error when it cannot.
 void EnsureCurl();

@@ -1,8 +1,8 @@
 #include "framework/web/DownloadWebClient.h"
 
-#include <algorithm>
-#include <cctype>
 #include <utility>
+
+#include "framework/web/CurlTransfer.h"
 
 namespace tessary {
 
@@ -10,20 +10,6 @@ namespace {
 
 std::mutex gDefaultMutex;
 std::string gDefaultCaBundle;
-
-std::string Lower(std::string_view text) {
-    std::string out(text);
-    std::ranges::transform(out, out.begin(),
-                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return out;
-}
-
-std::string_view Trim(std::string_view text) {
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-    return text;
-}
 
 }  // namespace
 
@@ -56,7 +42,7 @@ void DownloadWebClient::SetDefaultCaBundle(std::string path) {
 
 std::optional<std::string> DownloadWebClient::ResponseHeader(std::string_view name) const {
     std::lock_guard lock(mutex_);
-    auto it = headers_.find(Lower(name));
+    auto it = headers_.find(detail::LowerAscii(name));
     if (it == headers_.end()) return std::nullopt;
     return it->second;
 }
@@ -72,13 +58,10 @@ void DownloadWebClient::BeginResponse() {
 }
 
 void DownloadWebClient::AddResponseHeader(std::string_view line) {
-    const auto colon = line.find(':');
-    if (colon == std::string_view::npos) return;  // the status line or the blank end line
-    std::string name = Lower(Trim(line.substr(0, colon)));
-    if (name.empty()) return;
-    std::string value(Trim(line.substr(colon + 1)));
+    auto header = detail::ParseHeaderLine(line);
+    if (!header) return;  // the status line or the blank end line
     std::lock_guard lock(mutex_);
-    headers_[std::move(name)] = std::move(value);
+    headers_[std::move(header->first)] = std::move(header->second);
 }
 
 }  // namespace tessary

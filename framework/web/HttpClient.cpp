@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <chrono>
 #include <exception>
 #include <functional>
@@ -18,20 +17,6 @@ namespace tessary {
 namespace {
 
 using namespace detail;
-
-std::string Lower(std::string_view text) {
-    std::string out(text);
-    std::ranges::transform(out, out.begin(),
-                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return out;
-}
-
-std::string_view Trim(std::string_view text) {
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-    return text;
-}
 
 // The header list of one request, freed with it.
 class HeaderList {
@@ -158,11 +143,8 @@ class HttpExchange {
             exchange.response_.headers.clear();
             return size * count;
         }
-        const auto colon = line.find(':');
-        if (colon == std::string_view::npos) return size * count;
-        std::string name = Lower(Trim(line.substr(0, colon)));
-        if (!name.empty())
-            exchange.response_.headers[std::move(name)] = std::string(Trim(line.substr(colon + 1)));
+        if (auto header = ParseHeaderLine(line))
+            exchange.response_.headers[std::move(header->first)] = std::move(header->second);
         return size * count;
     }
 
@@ -306,7 +288,7 @@ constexpr std::array StatusNames{
 }  // namespace
 
 std::optional<std::string> HttpResponse::Header(std::string_view name) const {
-    const auto it = headers.find(Lower(name));
+    const auto it = headers.find(LowerAscii(name));
     if (it == headers.end()) return std::nullopt;
     return it->second;
 }

@@ -16,12 +16,13 @@
 
 namespace tessary {
 
+// Every member has a default, so designated initializers may name any few of them.
 struct HttpRequest {
     std::string method = "GET";
-    std::string url;
+    std::string url{};
     // Sent as is.
-    std::string body;
-    std::vector<std::pair<std::string, std::string>> headers;
+    std::string body{};
+    std::vector<std::pair<std::string, std::string>> headers{};
     // False: a 3xx is the answer (its Location readable).
     bool followRedirects = true;
     // Milliseconds without data before the exchange is given up; 0 keeps the client's default.
@@ -31,9 +32,9 @@ struct HttpRequest {
 struct HttpResponse {
     // Never 0 for a caller: transport failures throw.
     long status = 0;
-    std::string body;
+    std::string body{};
     // Names in lower case; a repeated header keeps its last value.
-    std::map<std::string, std::string> headers;
+    std::map<std::string, std::string> headers{};
 
     // A header by case-insensitive name.
     [[nodiscard]] std::optional<std::string> Header(std::string_view name) const;

@@ -14,6 +14,7 @@
 #include "framework/web/DownloadWebClient.h"
 #include "framework/web/HttpClient.h"
 #include "tests/support/EngineFixture.h"
+#include "tests/support/TaskPump.h"
 #include "tests/support/servers/FaultServer.h"
 
 namespace http_client_tests {
@@ -28,8 +29,6 @@ using tessary::Task;
 using tessary::ThreadUtility;
 using test_servers::FaultServer;
 using test_servers::FaultServerOptions;
-
-constexpr auto Deadline = std::chrono::seconds(20);
 
 struct HttpServers {
     static FaultServer& Plain() {
@@ -59,21 +58,9 @@ class HttpClientTest : public testing_support::EngineFixture {
         EngineFixture::TearDown();
     }
 
-    // Pumps the main thread until the task has completed; false at the deadline.
     template <class T>
-    static bool PumpUntilDone(const Task<T>& task) {
-        const auto until = std::chrono::steady_clock::now() + Deadline;
-        while (!task.IsCompleted()) {
-            if (std::chrono::steady_clock::now() > until) return false;
-            ThreadUtility::InvokeAwaitingCallbacks();
-            std::this_thread::yield();
-        }
-        return true;
-    }
-    template <class T>
-    static T Await(Task<T> task) {
-        EXPECT_TRUE(PumpUntilDone(task));
-        return task.Result();
+    static T Await(const Task<T>& task) {
+        return testing_support::AwaitTask(task);
     }
     // The request error of a task that must fail without a response.
     static std::optional<HttpRequestError> RequestError(Task<HttpResponse> task) {
@@ -282,12 +269,12 @@ TEST_F(HttpClientTest, CancellationEndsARunningExchangeAtOnce) {
     const Task<HttpResponse> task =
         client_.GetAsync(Plain().Url("/stall/100000?after=100"), source.get_token());
     // Cancelled once the server is serving it: the stall would last until the server stops.
-    const auto until = std::chrono::steady_clock::now() + Deadline;
+    const auto until = std::chrono::steady_clock::now() + testing_support::TaskDeadline;
     while (Plain().Requests() == before && std::chrono::steady_clock::now() < until)
         std::this_thread::yield();
     ASSERT_GT(Plain().Requests(), before);
     source.request_stop();
-    ASSERT_TRUE(PumpUntilDone(task));
+    ASSERT_TRUE(testing_support::PumpUntilDone(task));
     EXPECT_TRUE(task.IsCancelled());
     EXPECT_THROW((void)task.Result(), tessary::TaskCancelled);
     // The client goes on working after a cancellation.
