@@ -10,7 +10,9 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <set>
 #include <string>
@@ -20,6 +22,7 @@
 #include "tests/sdk/ImpressionEndpointServer.h"
 #include "tests/sdk/InFlightTransport.h"
 #include "tests/sdk/RevenueFixture.h"
+#include "tools/zelka-dev/ZelkaDevServer.h"
 
 namespace {
 
@@ -137,6 +140,89 @@ TEST_F(ImpressionDeliveryTest, SandboxEndpointSettingIsWhereRecordsGo) {
     EXPECT_EQ(
         Lines(engine::LogLevel::Info, "AdImpressionTracker :: SendingImpressionData :: OK").size(),
         3u);
+}
+
+// The development server's impression-data endpoints with its faults: the first answers 503,
+// every answer late, MoPub's answered with broken JSON; then an endpoint that cuts every
+// connection, and the queue moving on to a working one.
+TEST_F(ImpressionDeliveryTest, DevelopmentServerFaultsAndItsRecord) {
+    StartTracker(RemoteValues{});
+    AdImpressionTracker::SetTransport(nullptr);  // the HTTP client, to the endpoint setting
+    const std::filesystem::path recordFile = DataDir() / "zelka-record.jsonl";
+    zelka_dev::ZelkaDevServer faulty;
+    faulty.Start({.recordFile = recordFile,
+                  .latencies = {{"send-data/*", 30}},
+                  .failFirst = {{"send-data/*", 3}},
+                  .malformed = {"send-data/v1"},
+                  .idleTimeout = std::chrono::seconds(60)});
+    AdImpressionTracker::SetEndpoint(faulty.Url("/"));
+    const auto runUntil = [this](const std::function<bool()>& done, int maxFrames) {
+        for (int i = 0; i < maxFrames && !done(); ++i) {
+            E().StepFrame();
+            std::this_thread::sleep_for(std::chrono::microseconds(300));
+        }
+        return done();
+    };
+    std::int64_t seq = 0;
+    const auto track = [this, &seq](const char* mediation) {
+        nlohmann::json impression = Impression(0.01);
+        impression["seq"] = seq++;
+        Tracker().TrackImpression(&impression, mediation, 0.01);
+    };
+    for (int i = 0; i < 8; ++i) track(i % 4 == 3 ? "MoPub" : "IronSource");
+    ASSERT_TRUE(runUntil([this] { return Tracker().Impressions().empty(); }, 60000));
+    faulty.Stop();
+
+    std::vector<nlohmann::json> lines;
+    {
+        std::ifstream in(recordFile);
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(nlohmann::json::parse(line));
+    }
+    ASSERT_EQ(lines.size(), 8u + 3u);
+    std::vector<std::int64_t> answered;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        SCOPED_TRACE(lines[i].dump());
+        EXPECT_EQ(lines[i]["method"], "POST");
+        if (i < 3) {
+            EXPECT_EQ(lines[i]["fault"], "fail-first");
+            EXPECT_EQ(lines[i]["body"]["seq"], 0);  // the same record, retried
+            continue;
+        }
+        answered.push_back(lines[i]["body"]["seq"].get<std::int64_t>());
+        const bool moPub = lines[i]["body"]["ad_mediation"] == "MoPub";
+        EXPECT_EQ(lines[i]["path"], moPub ? "/send-data/v1" : "/send-data/ironsource/v1");
+        EXPECT_EQ(lines[i].value("fault", ""), moPub ? "malformed" : "");
+    }
+    EXPECT_EQ(answered, (std::vector<std::int64_t>{0, 1, 2, 3, 4, 5, 6, 7}));
+    EXPECT_EQ(Lines(engine::LogLevel::Error, "Can't Deserialize server response").size(), 2u);
+    EXPECT_EQ(Lines(engine::LogLevel::Info, "SendingImpressionData :: OK").size(), 6u);
+
+    // Every connection cut: the records wait, stored, while the game plays on.
+    zelka_dev::ZelkaDevServer cutting;
+    cutting.Start({.resets = {"send-data/*"}, .idleTimeout = std::chrono::seconds(60)});
+    AdImpressionTracker::SetEndpoint(cutting.Url("/"));
+    for (int i = 0; i < 3; ++i) track("IronSource");
+    runUntil([&cutting] { return cutting.Requests() >= 3; }, 60000);
+    Seconds(30);
+    EXPECT_GE(cutting.Requests(), 3u);
+    EXPECT_GE(Tracker().FailCount(), 3.0f);
+    EXPECT_EQ(Tracker().Impressions().size(), 3u);
+    EXPECT_EQ(
+        nlohmann::json::parse(E().Prefs().GetString(AdImpressionTracker::ImpressionListKey)).size(),
+        3u);
+    cutting.Stop();
+
+    // A working endpoint: the queue drains in order.
+    zelka_dev::ZelkaDevServer working;
+    working.Start({.idleTimeout = std::chrono::seconds(60)});
+    AdImpressionTracker::SetEndpoint(working.Url("/"));
+    ASSERT_TRUE(runUntil([this] { return Tracker().Impressions().empty(); }, 200000));
+    working.Stop();
+    std::vector<std::int64_t> delivered;
+    for (const auto& line : working.Record()) delivered.push_back(line["body"]["seq"]);
+    EXPECT_EQ(delivered, (std::vector<std::int64_t>{8, 9, 10}));
+    EXPECT_FLOAT_EQ(Tracker().FailCount(), 0.0f);
 }
 
 // ---- killed and restarted
