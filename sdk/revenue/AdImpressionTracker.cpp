@@ -37,6 +37,7 @@ struct TrackerState {
     std::shared_ptr<IImpressionTransport> transport;
     std::shared_ptr<IRevenueAttribution> attribution;
     std::function<std::int64_t()> unixSeconds;
+    std::function<double()> attemptSeconds;
     std::string endpoint;
 };
 
@@ -48,6 +49,13 @@ IRevenueAttribution& Attribution() {
     TrackerState& state = State();
     if (!state.attribution) state.attribution = MakeDeviceRevenueAttribution();
     return *state.attribution;
+}
+
+double AttemptClock() {
+    const TrackerState& state = State();
+    if (state.attemptSeconds) return state.attemptSeconds();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 std::string UnixSecondsText() {
@@ -133,6 +141,10 @@ void AdImpressionTracker::SetAttribution(std::shared_ptr<IRevenueAttribution> at
 
 void AdImpressionTracker::SetUnixClock(std::function<std::int64_t()> unixSeconds) {
     State().unixSeconds = std::move(unixSeconds);
+}
+
+void AdImpressionTracker::SetAttemptClock(std::function<double()> seconds) {
+    State().attemptSeconds = std::move(seconds);
 }
 
 void AdImpressionTracker::SetEndpoint(std::string endpoint) {
@@ -439,7 +451,6 @@ void AdImpressionTracker::StartSending() {
 
 engine::Routine AdImpressionTracker::SendingImpressionData() {
     impressionSending = true;
-    const engine::Time& time = GetEngine().GetTime();
     while (!impressionList.empty()) {
         ImpressionMap& record = impressionList.front();
         AddRequestTimestampToImpressionData(record);
@@ -451,11 +462,10 @@ engine::Routine AdImpressionTracker::SendingImpressionData() {
         tessary::CancellationSource cancel;
         const tessary::Task<ImpressionAnswer> exchange = Transport().Post(
             moPub ? MoPubPath : IronSourcePath, impressionTexts_.front(), cancel.get_token());
-        const double deadline = time.RealtimeSinceStartup() + AttemptLimitSeconds;
+        const double deadline = AttemptClock() + AttemptLimitSeconds;
         // Named: GCC destroys a temporary condition of a co_await inside a loop twice.
-        engine::WaitUntil answered{[&exchange, &time, deadline] {
-            return exchange.IsCompleted() || time.RealtimeSinceStartup() >= deadline;
-        }};
+        engine::WaitUntil answered{
+            [&exchange, deadline] { return exchange.IsCompleted() || AttemptClock() >= deadline; }};
         co_await std::move(answered);
 
         ImpressionAnswer answer;

@@ -32,8 +32,8 @@ class AdImpressionTracker final : public engine::Component {
         "RAVELIN_DISABLE_SENDING_IMPRESSION_DATA_IS";
     static constexpr const char* IronSourcePath = "send-data/ironsource/v1";
     static constexpr const char* MoPubPath = "send-data/v1";
-    // A send attempt without an answer after this many seconds of real time is given up and
-    // counted as a failed send.
+    // A send attempt without an answer after this many seconds of wall-clock time is given up
+    // and counted as a failed send (headless runs step game time faster than the network).
     static constexpr double AttemptLimitSeconds = 120.0;
 
     // An impression record: a JSON object.
@@ -91,6 +91,8 @@ class AdImpressionTracker final : public engine::Component {
     static void SetTransport(std::shared_ptr<IImpressionTransport> transport);
     static void SetAttribution(std::shared_ptr<IRevenueAttribution> attribution);
     static void SetUnixClock(std::function<std::int64_t()> unixSeconds);
+    // Seconds on a monotonic clock, for the attempt limit (the steady clock by default).
+    static void SetAttemptClock(std::function<double()> seconds);
     // The endpoint's address: this when set, else the sandbox's servers setting.
     static void SetEndpoint(std::string endpoint);
     [[nodiscard]] static std::string Endpoint();

@@ -37,6 +37,11 @@ constexpr int ClientTimeoutMs = 250;
 
 class ImpressionDeliveryTest : public testing_support::RevenueFixture {
   protected:
+    // The tracker with its attempt limit on the wall clock, as in the game.
+    void StartNetworkTracker() {
+        StartTracker(RemoteValues{});
+        AdImpressionTracker::SetAttemptClock({});
+    }
     // Runs frames until `done` holds, giving the network wall-clock time only while a post is
     // out; false when `limit` of wall-clock time passed first.
     bool RunUntil(const testing_support::InFlightTransport& transport,
@@ -55,7 +60,7 @@ class ImpressionDeliveryTest : public testing_support::RevenueFixture {
 TEST_F(ImpressionDeliveryTest, EveryImpressionReachesTheEndpointThroughServerFaults) {
     ImpressionEndpointServer server(ImpressionEndpointServer::RandomPlan(
         15, {.status500 = 0.15, .stall = 0.04, .cut = 0.1, .notJson = 0.04, .rejected = 0.04}));
-    StartTracker(RemoteValues{});
+    StartNetworkTracker();
     auto transport = std::make_shared<testing_support::InFlightTransport>(
         ravelin::MakeHttpImpressionTransport(server.Url(), ClientTimeoutMs));
     AdImpressionTracker::SetTransport(transport);
@@ -146,7 +151,7 @@ TEST_F(ImpressionDeliveryTest, SandboxEndpointSettingIsWhereRecordsGo) {
 // every answer late, MoPub's answered with broken JSON; then an endpoint that cuts every
 // connection, and the queue moving on to a working one.
 TEST_F(ImpressionDeliveryTest, DevelopmentServerFaultsAndItsRecord) {
-    StartTracker(RemoteValues{});
+    StartNetworkTracker();
     AdImpressionTracker::SetTransport(nullptr);  // the HTTP client, to the endpoint setting
     const std::filesystem::path recordFile = DataDir() / "zelka-record.jsonl";
     zelka_dev::ZelkaDevServer faulty;
@@ -203,10 +208,8 @@ TEST_F(ImpressionDeliveryTest, DevelopmentServerFaultsAndItsRecord) {
     cutting.Start({.resets = {"send-data/*"}, .idleTimeout = std::chrono::seconds(60)});
     AdImpressionTracker::SetEndpoint(cutting.Url("/"));
     for (int i = 0; i < 3; ++i) track("IronSource");
-    runUntil([&cutting] { return cutting.Requests() >= 3; }, 60000);
-    Seconds(30);
+    EXPECT_TRUE(runUntil([this] { return Tracker().FailCount() >= 3.0f; }, 60000));
     EXPECT_GE(cutting.Requests(), 3u);
-    EXPECT_GE(Tracker().FailCount(), 3.0f);
     EXPECT_EQ(Tracker().Impressions().size(), 3u);
     EXPECT_EQ(
         nlohmann::json::parse(E().Prefs().GetString(AdImpressionTracker::ImpressionListKey)).size(),

@@ -101,6 +101,8 @@ class RevenueFixture : public ServicesFixture {
         endpoint_ = std::make_shared<ScriptedEndpoint>(E());
         ravelin::AdImpressionTracker::SetTransport(endpoint_);
         ravelin::AdImpressionTracker::SetUnixClock([this] { return unixNow_; });
+        ravelin::AdImpressionTracker::SetAttemptClock(
+            [this] { return E().GetTime().RealtimeSinceStartup(); });
         tracker_ = &E().CreateObject(ravelin::AdImpressionTracker::ObjectName)
                         .AddComponent<ravelin::AdImpressionTracker>();
         tracker_->Initialize();
