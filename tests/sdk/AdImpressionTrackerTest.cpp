@@ -169,6 +169,8 @@ TEST_F(AdImpressionTrackerTest, MilestonesReportedOnceInAscendingOrder) {
          5,
          3,
          5},
+        {"unparsable stored revenue counts as 0", "12abc", switchesOff, {0.15}, 0, 0, 0,
+         {"ad_revenue_over_0_1"}, {}, {"ad_revenue_0_10_usd"}, 0, 1, 0, 1},
         {"large revenue passes every list",
          nullptr,
          switchesOff,
