@@ -8,6 +8,7 @@
 # --sandbox, if any), and the server is stopped when the game exits. Its record of every request
 # is build/default/zelka-dev/record.jsonl. ZELKA_DEV=0 runs against the shipped addresses instead.
 set -euo pipefail
+caller=$PWD
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 cmake --preset default >/dev/null
@@ -31,6 +32,7 @@ while [ $# -gt 0 ]; do
     *) args+=("$1"); shift ;;
   esac
 done
+case $base in "" | /*) ;; *) base="$caller/$base" ;; esac
 
 state=build/default/zelka-dev
 mkdir -p "$state"

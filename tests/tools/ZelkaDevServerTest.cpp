@@ -524,7 +524,7 @@ TEST_F(ZelkaDevTest, ExecutableServesUntilSigtermAndWritesItsRecord) {
 }
 
 TEST(ZelkaDevExecutableTest, BadFlagsExitWithStatus2) {
-    for (const char* flag : {"--latency=api/queue=x", "--no-such-flag"}) {
+    for (const char* flag : {"--latency=api/queue=x", "--no-such-flag", "--empty-queue=poster"}) {
         const pid_t pid = Spawn({ZELKA_DEV_BINARY, flag});
         EXPECT_NE(ExitStatus(pid), 0) << flag;
     }
@@ -536,13 +536,13 @@ TEST(ZelkaDevCreativesTest, ScriptMakesEveryCreativeOfTheCatalogue) {
     const fs::path out = dir.Path() / "creatives";
     ASSERT_EQ(ExitStatus(Spawn({"/bin/bash", ZELKA_DEV_SCRIPT, out.string(), ZELKA_DEV_BINARY})),
               0);
-    const auto specs = ZelkaDevServer::Creatives(ZelkaDevServer::DefaultCatalogue());
-    ASSERT_FALSE(specs.empty());
-    for (const auto& spec : specs) {
-        SCOPED_TRACE(spec.file);
-        const std::string bytes = ReadFile(out / spec.file);
+    const auto files = ZelkaDevServer::Creatives(ZelkaDevServer::DefaultCatalogue());
+    ASSERT_FALSE(files.empty());
+    for (const auto& creative : files) {
+        SCOPED_TRACE(creative.file);
+        const std::string bytes = ReadFile(out / creative.file);
         ASSERT_FALSE(bytes.empty());
-        if (spec.kind == "png") {
+        if (creative.kind == "png") {
             ASSERT_GT(bytes.size(), 24u);
             EXPECT_EQ(bytes.substr(0, 8), "\x89PNG\r\n\x1a\n");
             const auto big = [&bytes](std::size_t at) {
@@ -551,9 +551,9 @@ TEST(ZelkaDevCreativesTest, ScriptMakesEveryCreativeOfTheCatalogue) {
                        (static_cast<unsigned char>(bytes[at + 2]) << 8) |
                        static_cast<unsigned char>(bytes[at + 3]);
             };
-            EXPECT_EQ(big(16), static_cast<unsigned>(spec.width));
-            EXPECT_EQ(big(20), static_cast<unsigned>(spec.height));
-        } else if (spec.kind == "mp4") {
+            EXPECT_EQ(big(16), static_cast<unsigned>(creative.width));
+            EXPECT_EQ(big(20), static_cast<unsigned>(creative.height));
+        } else if (creative.kind == "mp4") {
             EXPECT_EQ(bytes.substr(4, 4), "ftyp");
         } else {
             EXPECT_NE(bytes.find("$asset_path_0$"), std::string::npos);
@@ -561,7 +561,7 @@ TEST(ZelkaDevCreativesTest, ScriptMakesEveryCreativeOfTheCatalogue) {
     }
     // Nothing else is left in the directory (no partial files).
     EXPECT_EQ(static_cast<std::size_t>(std::distance(fs::directory_iterator(out), {})),
-              specs.size());
+              files.size());
 }
 
 }  // namespace zelka_dev_tests

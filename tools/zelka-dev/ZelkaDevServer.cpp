@@ -484,23 +484,23 @@ ZelkaDevServer::Answer ZelkaDevServer::Creative(const std::string& name) const {
     return Answer{200, ContentTypeOf(file), content.str(), {}};
 }
 
-std::vector<CreativeSpec> ZelkaDevServer::Creatives(const std::filesystem::path& catalogue) {
-    std::vector<CreativeSpec> specs{{"banner.html", "html", 0, 0, "#000000", "banner"},
+std::vector<CreativeFile> ZelkaDevServer::Creatives(const std::filesystem::path& catalogue) {
+    std::vector<CreativeFile> files{{"banner.html", "html", 0, 0, "#000000", "banner"},
                                     {"fullscreen.html", "html", 0, 0, "#000000", "fullscreen"}};
     for (const App& app : LoadCatalogue(catalogue)) {
         std::string label;
         for (const char c : app.name)
             if (std::isalnum(static_cast<unsigned char>(c)) || c == ' ') label += c;
         if (app.Offers("banner")) {
-            specs.push_back({app.creative + "-banner.png", "png", 320, 50, app.colour, label});
-            specs.push_back({app.creative + "-banner-ipad.png", "png", 728, 90, app.colour, label});
+            files.push_back({app.creative + "-banner.png", "png", 320, 50, app.colour, label});
+            files.push_back({app.creative + "-banner-ipad.png", "png", 728, 90, app.colour, label});
         }
         if (app.Offers("interstitial") || app.Offers("rewarded"))
-            specs.push_back({app.creative + "-portrait.mp4", "mp4", 360, 640, app.colour, label});
+            files.push_back({app.creative + "-portrait.mp4", "mp4", 360, 640, app.colour, label});
         if (app.Offers("video"))
-            specs.push_back({app.creative + "-square.mp4", "mp4", 320, 320, app.colour, label});
+            files.push_back({app.creative + "-square.mp4", "mp4", 320, 320, app.colour, label});
     }
-    return specs;
+    return files;
 }
 
 std::vector<ZelkaDevServer::App> ZelkaDevServer::LoadCatalogue(const std::filesystem::path& file) {

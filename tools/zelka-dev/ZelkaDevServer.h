@@ -86,7 +86,7 @@ struct ZelkaDevOptions {
 };
 
 // One creative file that make-creatives.sh makes (see ZelkaDevServer::Creatives).
-struct CreativeSpec {
+struct CreativeFile {
     std::string file;  // "tile-castle-banner.png"
     std::string kind;  // "png", "mp4" or "html"
     int width = 0;     // pixels (0 for html)
@@ -124,7 +124,7 @@ class ZelkaDevServer {
     // The catalogue shipped with the server.
     [[nodiscard]] static std::filesystem::path DefaultCatalogue();
     // The creative files of a catalogue (host pages, banners, videos).
-    [[nodiscard]] static std::vector<CreativeSpec> Creatives(
+    [[nodiscard]] static std::vector<CreativeFile> Creatives(
         const std::filesystem::path& catalogue);
 
   private:

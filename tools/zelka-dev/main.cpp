@@ -80,7 +80,8 @@ int main(int argc, char** argv) {
     app.add_option("--fail-first", failFirst, "[PATH=]N: the first N requests answer 503");
     app.add_option("--reset", options.resets, "PATH: cut the connection after the response head");
     app.add_option("--malformed", options.malformed, "PATH: answer with JSON that does not parse");
-    app.add_option("--empty-queue", options.emptyQueues, "UNIT: answer this ad unit's queue empty");
+    app.add_option("--empty-queue", options.emptyQueues, "UNIT: answer this ad unit's queue empty")
+        ->check(CLI::IsMember({"banner", "video", "interstitial", "rewarded", "*"}));
     app.add_flag("--empty-queues", emptyQueues, "Answer every queue empty");
     app.add_option("--answer-app", options.answerApp, "The \"app\" of queue answers");
     app.add_flag("--reject-impression-data", options.rejectImpressionData,

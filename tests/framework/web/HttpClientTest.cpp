@@ -120,6 +120,13 @@ TEST_F(HttpClientTest, GetAndPostHelpersAndOtherMethods) {
     const HttpResponse empty = Await(client_.PostAsync(Plain().Url("/echo"), "", "text/plain"));
     EXPECT_NE(empty.body.find("Content-Length: 0\n"), std::string::npos);
 
+    // A large body with every byte value arrives whole.
+    std::string binary = FaultServer::PatternBytes(1 << 20);
+    const HttpResponse large =
+        Await(client_.PostAsync(Plain().Url("/echo"), binary, "application/octet-stream"));
+    EXPECT_NE(large.body.find("Content-Length: 1048576\n"), std::string::npos);
+    EXPECT_TRUE(large.body.ends_with("\n\n" + binary));
+
     for (const char* method : {"PUT", "DELETE"}) {
         HttpRequest request;
         request.method = method;
