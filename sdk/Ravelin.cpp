@@ -1,8 +1,6 @@
 #include "sdk/Ravelin.h"
 
-#include <algorithm>
 #include <array>
-#include <cctype>
 #include <charconv>
 #include <exception>
 
@@ -13,6 +11,8 @@
 #include "framework/config/EngineState.h"
 #include "framework/logging/Log.h"
 #include "framework/services/Core.h"
+#include "framework/util/Culture.h"
+#include "framework/util/TextUtility.h"
 #include "privacy/consent/IConsentService.h"
 #include "remoteconfig/IFirebaseRemoteConfig.h"
 #include "sdk/DeviceRegionMechanism.h"
@@ -92,10 +92,10 @@ double WaitSeconds(const std::string& text) {
     return error == std::errc() && last == end && seconds >= 0 ? seconds : DefaultDeeplinkWait;
 }
 
-std::string Upper(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return text;
+// Invariant-culture case, as the settings are compared.
+std::string Upper(std::string_view text) {
+    const tessary::Culture invariant = tessary::Culture::Invariant();
+    return tessary::TextUtility::ToUpper(text, &invariant);
 }
 
 // The vendor keys the attribution and ad-mediation starts cannot do without.
@@ -377,6 +377,7 @@ void Ravelin::InitAds() {
         provider = &ironSource;
     }
     if (!provider) {
+        GetEngine().Destroy(&object);
         tessary::Log::Error("Ravelin :: InitAds :: no ads provider; ads are off");
         StartupTimeline::Mark("InitializationComplete (ads off: no provider)");
         return;

@@ -47,7 +47,8 @@ class Ravelin final : public engine::Component {
     // The loaded remote values, or null when there is no remote configuration service or it
     // has not loaded yet.
     using RemoteValuesSource = std::function<const std::map<std::string, std::string>*()>;
-    // Adds the ads provider's component to `object` and returns its provider face.
+    // Adds the ads provider's component to `object` and returns its provider face; null leaves
+    // the ads off.
     using AdsProviderFactory = std::function<IAdsProvider*(engine::GameObject& object)>;
     using Event = engine::ConcurrentCallbackList<>;
 

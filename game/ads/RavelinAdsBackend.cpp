@@ -1,10 +1,10 @@
 #include "game/ads/RavelinAdsBackend.h"
 
-#include <algorithm>
-#include <cctype>
 #include <utility>
 
 #include "engine/core/Engine.h"
+#include "framework/util/Culture.h"
+#include "framework/util/TextUtility.h"
 #include "sdk/Ravelin.h"
 
 namespace zoofold {
@@ -13,10 +13,10 @@ namespace {
 
 using ravelin::Ravelin;
 
-std::string Lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
+// Lower case in the invariant culture.
+std::string Lower(std::string_view text) {
+    const tessary::Culture invariant = tessary::Culture::Invariant();
+    return tessary::TextUtility::ToLower(text, &invariant);
 }
 
 // Takes the waiting callback out before calling it, so a callback may make a new request.

@@ -1,7 +1,5 @@
 #include "sdk/analytics/AppsFlyerProvider.h"
 
-#include <algorithm>
-#include <cctype>
 #include <exception>
 
 #include <nlohmann/json.hpp>
@@ -12,6 +10,8 @@
 #include "framework/logging/Log.h"
 #include "framework/services/Core.h"
 #include "framework/threading/ThreadUtility.h"
+#include "framework/util/Culture.h"
+#include "framework/util/TextUtility.h"
 #include "platform/device/Device.h"
 #include "sdk/QuilpCoreModules.h"
 #include "sdk/Ravelin.h"
@@ -29,10 +29,10 @@ platform::AttributionSandbox& Sdk() {
     return platform::Device::Current().Attribution();
 }
 
-std::string Upper(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return text;
+// Invariant-culture case, as the settings are compared.
+std::string Upper(std::string_view text) {
+    const tessary::Culture invariant = tessary::Culture::Invariant();
+    return tessary::TextUtility::ToUpper(text, &invariant);
 }
 
 bool LocalCustomUserIdExpected() {
@@ -82,6 +82,7 @@ void AppsFlyerProvider::StartAppsFlyer() {
     }
     tessary::Log::Info("AppsFlyerProvider :: StartAppsFlyer");
     Sdk().StartSdk();
+    Sdk().StartAdRevenue();
     sdkStarted = true;
     StartupTimeline::Mark("attribution started");
     StartRoutine(ConversionTimeout());

@@ -1,6 +1,7 @@
 // The SDK through the zoofold runner on the stand-in ad network and attribution, driven by the
 // shipped scripts: a rewarded video watched to its end unlocks a video-locked animal, one closed
-// early grants nothing, no fill is answered at once and the game goes on; --log-startup prints
+// early grants nothing, no fill is answered at once and the game goes on; the interstitial after
+// a minute of play shows over a merge and reports its revenue; --log-startup prints
 // the start-up in its order, and a second run skips the first-session deep-link wait.
 #include <gtest/gtest.h>
 
@@ -114,6 +115,23 @@ TEST_F(AdsRunTest, RewardedOfferGrantsOnlyAVideoWatchedToItsEnd) {
             EXPECT_EQ(MatchingLines(run.out, "No internet connection").size(), 1u) << run.out;
         }
     }
+}
+
+TEST_F(AdsRunTest, SceneLoadInterstitialAfterAMinuteShowsOverTheGameAndReportsItsRevenue) {
+    auto run = Play("interstitial-scene-load.script");
+    ASSERT_EQ(run.status, 0) << run.out;
+    const std::string network = Events("ironsource");
+    EXPECT_EQ(MatchingLines(network, "showInterstitial\t{\"placement\":\"scene_load\"}").size(), 1u)
+        << network;
+    EXPECT_EQ(MatchingLines(network, "onInterstitialAdClosed").size(), 1u);
+    EXPECT_EQ(MatchingLines(Events("firebase-analytics"),
+                            "{\"name\":\"ad\",\"parameters\":{\"ad_location\":\"scene_load\",\"ad_"
+                            "type\":\"interstitial\"}}")
+                  .size(),
+              1u);
+    const std::string attribution = Events("appsflyer");
+    EXPECT_EQ(MatchingLines(attribution, "logAdRevenue").size(), 1u) << attribution;
+    EXPECT_EQ(MatchingLines(attribution, "\"mediationNetwork\":\"IronSource\"").size(), 1u);
 }
 
 TEST_F(AdsRunTest, LogStartupPrintsTheOrderAndASecondRunSkipsTheDeepLinkWait) {

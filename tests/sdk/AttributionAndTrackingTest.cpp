@@ -41,13 +41,6 @@ class AttributionAndTrackingTest : public testing_support::RavelinStartupFixture
         D().Configure(sandbox);
         Boot();
     }
-    std::vector<std::string> UserProperties(const std::string& name) {
-        std::vector<std::string> out;
-        for (const auto& e : Recorded("firebase-analytics", "setUserProperty"))
-            if (e.arguments.value("name", "") == name)
-                out.push_back(e.arguments.value("value", ""));
-        return out;
-    }
     // "name {parameters}" of every analytics event logged this run.
     std::vector<std::string> Events() {
         std::vector<std::string> out;
@@ -122,6 +115,7 @@ TEST_F(AttributionAndTrackingTest, ExpectedCustomUserIdHoldsTheStartUntilItIsSet
     ASSERT_EQ(ids.size(), 1u) << "the app instance id is not used when a custom id is expected";
     EXPECT_EQ(ids[0].arguments.value("id", ""), "player-7");
     EXPECT_EQ(Recorded("appsflyer", "startSDK").size(), 1u);
+    EXPECT_EQ(Recorded("appsflyer", "adRevenue.start").size(), 1u);
     Settle(1.5);
     EXPECT_TRUE(Ravelin::InitializationComplete());
 
@@ -291,6 +285,23 @@ TEST_F(AttributionAndTrackingTest, TesterOverlayOnlyWhenTheRemoteSwitchIsExactly
     Ravelin::HideFPSCounter();
     Frames(1);
     EXPECT_EQ(E().FindObject("fpsCounter", true), nullptr);
+}
+
+TEST_F(AttributionAndTrackingTest, SocialSdkReadinessIsPassedOnOnce) {
+    Run();
+    int ready = 0;
+    Ravelin::FbInitComplete().Add([&ready] { ++ready; });
+    Settle(2);
+    EXPECT_EQ(ready, 1);
+    // Without a provider the ads stay off, and nothing is left behind. (The ads start at the end
+    // of the first frame, so the factory set after the start still counts.)
+    Run();
+    Ravelin::SetAdsProviderFactory(
+        [](engine::GameObject&) -> ravelin::IAdsProvider* { return nullptr; });
+    Settle(2);
+    EXPECT_TRUE(Ravelin::InitializationComplete());
+    EXPECT_EQ(Ravelin::Instance()->AdsProvider(), nullptr);
+    EXPECT_EQ(E().FindObject("IronSourceProvider", true), nullptr);
 }
 
 TEST_F(AttributionAndTrackingTest, AuxiliaryComponentsAnswerFromTheDevice) {

@@ -1,7 +1,7 @@
 #pragma once
 // Ravelin on the simulated device with the framework services started by the registry, a
-// recording ads provider in place of the ad network's, and the local configuration edited per
-// test on a copy of the shipped resources.
+// recording ads provider in place of the ad network's, a connectivity probe that answers online,
+// and the local configuration edited per test on a copy of the shipped resources.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -15,6 +15,7 @@
 #include "sdk/Ravelin.h"
 #include "sdk/StartupTimeline.h"
 #include "sdk/ads/IAdsProvider.h"
+#include "sdk/analytics/AnalyticsTracker.h"
 #include "tests/privacy/ServicesFixture.h"
 
 namespace testing_support {
@@ -97,6 +98,14 @@ class RavelinStartupFixture : public ServicesFixture {
         for (const auto& s : ravelin::StartupTimeline::Steps()) out.push_back(s.step);
         return out;
     }
+    // The values the analytics user property `name` was set to this run, in order.
+    [[nodiscard]] std::vector<std::string> UserProperties(const std::string& name) {
+        std::vector<std::string> out;
+        for (const auto& e : Recorded("firebase-analytics", "setUserProperty"))
+            if (e.arguments.value("name", "") == name)
+                out.push_back(e.arguments.value("value", ""));
+        return out;
+    }
     [[nodiscard]] static std::optional<double> StepTime(std::string_view step) {
         for (const auto& s : ravelin::StartupTimeline::Steps())
             if (s.step == step) return s.seconds;
@@ -107,6 +116,9 @@ class RavelinStartupFixture : public ServicesFixture {
     void Configure(engine::Engine& engine) override {
         ServicesFixture::Configure(engine);
         if (!resources_.empty()) engine.GetResources().SetRoot(resources_);
+        // No test reaches out of the machine: the device counts as online.
+        ravelin::AnalyticsTracker::SetConnectivityProbe(
+            [](std::function<void(bool)> answer) { answer(true); });
         ravelin::Ravelin::SetAdsProviderFactory([](engine::GameObject& object) {
             return static_cast<ravelin::IAdsProvider*>(
                 &object.AddComponent<RecordingAdsProvider>());

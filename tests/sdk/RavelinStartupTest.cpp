@@ -36,13 +36,6 @@ class RavelinStartupTest : public testing_support::RavelinStartupFixture {
                 out.push_back(step);
         return out;
     }
-    std::vector<std::string> UserProperties(const std::string& name) {
-        std::vector<std::string> out;
-        for (const auto& e : Recorded("firebase-analytics", "setUserProperty"))
-            if (e.arguments.value("name", "") == name)
-                out.push_back(e.arguments.value("value", ""));
-        return out;
-    }
 };
 
 TEST_F(RavelinStartupTest, StepsComeInOrderForEachWaitSetting) {
@@ -293,6 +286,36 @@ TEST_F(RavelinStartupTest, AdCallsReachTheProviderUnlessAdsAreDisabled) {
     Provider()->VideoCanceledEvent.Raise();
     EXPECT_EQ(successes, 1);
     EXPECT_EQ(cancels, 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RavelinStartupTest, AnAdNetworkThatNeverAnswersItsStartLeavesEveryAdUnavailable) {
+    ravelin::Ravelin::SetAdsProviderFactory({});  // the IronSource provider on the stand-in
+    UseConfiguration(Plist({}));
+    E().Prefs().SetInt("consent_status_PrivacyPolicy", 1);
+    E().Prefs().SetInt("consent_status_Analytics", 1);
+    platform::Sandbox sandbox;
+    sandbox.adNetwork.initLatencySeconds = 1e9;
+    D().Configure(sandbox);
+    Boot();
+    int failures = 0;
+    Ravelin::VideoFailEvent().Add([&] { ++failures; });
+    Settle(5);
+    EXPECT_TRUE(Ravelin::InitializationComplete());
+    ASSERT_NE(Ravelin::Instance()->AdsProvider(), nullptr);
+    EXPECT_EQ(Recorded("ironsource", "init").size(), 1u);
+    EXPECT_TRUE(Recorded("ironsource", "onInitializationComplete").empty());
+    EXPECT_FALSE(Ravelin::IsRewardedReady("menu_unlock", false));
+    EXPECT_FALSE(Ravelin::IsInterstitialReady("scene_load"));
+    Ravelin::ShowRewarded("menu_unlock");
+    Ravelin::ShowInterstitial("scene_load");
+    Settle(1);
+    EXPECT_EQ(failures, 1) << "a rewarded show without a video fails a frame later";
+    EXPECT_TRUE(Recorded("ironsource", "showRewardedVideo").empty());
+    EXPECT_TRUE(Recorded("ironsource", "showInterstitial").empty());
 }
 
 }  // namespace
