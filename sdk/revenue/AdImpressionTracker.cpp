@@ -19,6 +19,7 @@
 #include "framework/logging/Log.h"
 #include "framework/services/Core.h"
 #include "framework/threading/ExceptionText.h"
+#include "framework/util/JsonLimits.h"
 #include "framework/util/JsonReader.h"
 #include "framework/util/TextUtility.h"
 #include "platform/device/Device.h"
@@ -120,6 +121,19 @@ std::string FileTimestamp() {
 }
 
 constexpr const char* LogPrefix = "AdImpressionTracker :: ";
+
+// Containers deeper than `levels` below `value` become their JSON text, so that the stored list
+// (an array of records) stays within the nesting every reader accepts. True when any did.
+bool FlattenBelow(json& value, int levels) {
+    if (!value.is_structured()) return false;
+    if (levels == 0) {
+        value = Dump(value);
+        return true;
+    }
+    bool flattened = false;
+    for (json& child : value) flattened = FlattenBelow(child, levels - 1) || flattened;
+    return flattened;
+}
 
 }  // namespace
 
@@ -386,6 +400,10 @@ void AdImpressionTracker::TrackImpression(const ImpressionMap* impressionDict,
     ReportFacebookMilestones();
 
     ImpressionMap record = *impressionDict;
+    // The list and the record take two levels.
+    if (FlattenBelow(record, tessary::JsonMaxDepth - 2))
+        tessary::Log::Warning(std::string(LogPrefix) +
+                              "TrackImpression :: values nested too deep are kept as JSON text");
     AddFieldsToImpressionData(record, adMediation);
     impressionTexts_.push_back(Dump(record));
     impressionList.push_back(std::move(record));

@@ -368,12 +368,27 @@ TEST_F(AdImpressionTrackerTest, RecordKeepsTheNetworkMapAndAddsTheTrackerFields)
     beforeSending.erase("request_timestamp");
     EXPECT_EQ(stored[0], beforeSending);
 
+    // Nesting deeper than a stored list may hold: the deep part is kept as its JSON text, and the
+    // next run still reads the queue.
+    nlohmann::json deep = Impression(0.01);
+    nlohmann::json* level = &deep["deep"];
+    for (int i = 0; i < 300; ++i) level = &(*level)["d"];
+    *level = "bottom";
+    Tracker().TrackImpression(&deep, "IronSource", 0.01);
+    EXPECT_TRUE(LogHas(engine::LogLevel::Warning, "nested too deep"));
+    Restart();
+    StartTracker(RemoteValues{});
+    ASSERT_EQ(Tracker().Impressions().size(), 2u);
+    EXPECT_FALSE(LogHas(engine::LogLevel::Error, "DeserializeImpressions"));
+    std::string text = Tracker().Impressions()[1].dump();
+    EXPECT_NE(text.find("bottom"), std::string::npos);
+
     // A missing or non-object map adds nothing.
     const nlohmann::json notAMap = nlohmann::json::array({1, 2});
     Tracker().TrackImpression(nullptr, "IronSource", 1.0);
     Tracker().TrackImpression(&notAMap, "IronSource", 1.0);
-    EXPECT_EQ(Tracker().Impressions().size(), 1u);
-    EXPECT_DOUBLE_EQ(Tracker().GetLifetimeRevenue(), 0.01);
+    EXPECT_EQ(Tracker().Impressions().size(), 2u);
+    EXPECT_DOUBLE_EQ(Tracker().GetLifetimeRevenue(), 0.02);
 }
 
 // The ad network's impression through the real provider: the child tracker it feeds queues the
