@@ -155,6 +155,7 @@ TEST_F(AdsRunTest, LogStartupPrintsTheOrderAndASecondRunSkipsTheDeepLinkWait) {
         "first-session deep-link wait over",
         "ad network started",
         "InitializationComplete",
+        "ad network ready",
     };
     EXPECT_EQ(StartupSteps(first.out), expected) << first.out;
     // The engine log has the same steps as they happen.
@@ -168,11 +169,12 @@ TEST_F(AdsRunTest, LogStartupPrintsTheOrderAndASecondRunSkipsTheDeepLinkWait) {
     ASSERT_EQ(second.status, 0) << second.out;
     EXPECT_EQ(
         StartupSteps(second.out),
-        (std::vector<std::string>{
-            "SDK started", "framework up", "attribution started",
-            "ads wait for remote configuration", "consent answered: AdvertisingIdentifier Granted",
-            "remote fetch", "remote configuration loaded", "ads wait for conversion data",
-            "conversion data received", "ad network started", "InitializationComplete"}))
+        (std::vector<std::string>{"SDK started", "framework up", "attribution started",
+                                  "ads wait for remote configuration",
+                                  "consent answered: AdvertisingIdentifier Granted", "remote fetch",
+                                  "remote configuration loaded", "ads wait for conversion data",
+                                  "conversion data received", "ad network started",
+                                  "InitializationComplete", "ad network ready"}))
         << second.out;
 }
 
