@@ -377,6 +377,10 @@ float AdImpressionTracker::TimeForNextRetry() {
 
 AdImpressionTracker& AdImpressionTracker::Attach(IAdsProvider& provider,
                                                  engine::GameObject& providerObject) {
+    // One tracker per provider: a second attach hands back the first.
+    for (engine::GameObject* existing : providerObject.Children())
+        if (existing->Name() == ObjectName)
+            if (auto* tracker = existing->GetComponent<AdImpressionTracker>()) return *tracker;
     engine::GameObject& child =
         providerObject.GetEngine().CreateObject(ObjectName, &providerObject);
     auto& tracker = child.AddComponent<AdImpressionTracker>();

@@ -47,6 +47,7 @@ class AdImpressionTracker final : public engine::Component {
 
     // Creates the child "AdImpressionTracker" of `providerObject` with its tracker, initialises it
     // and feeds it the provider's impressions (those that carry revenue, while sending is on).
+    // The provider makes it when it starts; a later call returns that one.
     static AdImpressionTracker& Attach(IAdsProvider& provider, engine::GameObject& providerObject);
     // One impression of the provider: tracked as "IronSource".
     void OnImpressionDataReady(const ImpressionData& impression);

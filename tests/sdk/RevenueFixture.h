@@ -89,6 +89,10 @@ class RevenueFixture : public ServicesFixture {
         Settle(0.2);
         // The player accepts the privacy popup of a fresh install (it pauses the game).
         if (D().Popup().IsShowing()) D().Popup().Accept();
+        // The SDK's own start-up makes no provider (whose tracker would share the stored queue):
+        // the test makes the tracker under test.
+        ravelin::Ravelin::SetAdsProviderFactory(
+            [](engine::GameObject&) -> ravelin::IAdsProvider* { return nullptr; });
         ASSERT_NE(ravelin::Ravelin::Instance(), nullptr);
         Settle(1.0);
         ASSERT_FALSE(D().Popup().IsShowing());
