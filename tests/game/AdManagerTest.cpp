@@ -23,10 +23,10 @@ class AdManagerTest : public game_test::AdsFixture {};
 
 TEST_F(AdManagerTest, InterstitialGate) {
     struct Case {
-        const char* what;
-        std::map<std::string, std::string> remote;
-        int elapsed;  // stored seconds of play since the last interstitial
-        int earlier;  // requests made before the one checked
+        const char* what = "";
+        std::map<std::string, std::string> remote = {};
+        int elapsed = 0;  // stored seconds of play since the last interstitial
+        int earlier = 0;  // requests made before the one checked
         bool review = false;
         bool ready = true;  // the SDK has one
         bool adsDisabled = false;
@@ -34,102 +34,47 @@ TEST_F(AdManagerTest, InterstitialGate) {
         bool shown = false;
     };
     using R = std::map<std::string, std::string>;
+    const R either = {{"INTERSTITIAL_AD_INTERVAL_DEPENDENCY", "0"}};
+    // clang-format off
     const std::vector<Case> cases = {
-        {"defaults, 59 s", {}, 59, 0, false, true, false, "scene_load", false},
-        {"defaults, 60 s", {}, 60, 0, false, true, false, "scene_load", true},
-        {"defaults, 60 s, none ready", {}, 60, 0, false, false, false, "scene_load", false},
-        {"review mode", {}, 5000, 5, true, true, false, "scene_load", false},
-        {"INTERSTITIALS_ACTIVE false", {{"INTERSTITIALS_ACTIVE", "FALSE"}}, 5000, 5},
-        {"placement disabled, variant lower-cased",
-         {{"interstitials_disabled_scene_load", "true"}},
-         5000,
-         5,
-         false,
-         true,
-         false,
-         "Scene_Load",
-         false},
-        {"another placement still shows",
-         {{"interstitials_disabled_scene_load", "true"}},
-         5000,
-         0,
-         false,
-         true,
-         false,
-         "level_end",
-         true},
-        {"adsDisabled stored", {}, 5000, 5, false, true, true, "scene_load", false},
-        {"both: shorter time",
-         {{"INTERSTITIAL_AD_TIME_INTERVAL", "30"}},
-         30,
-         0,
-         false,
-         true,
-         false,
-         "scene_load",
-         true},
-        {"both: third request needed, second made",
-         {{"INTERSTITIAL_AD_FREQUENCY_INTERVAL", "3"}},
-         600,
-         1,
-         false,
-         true,
-         false,
-         "scene_load",
-         false},
-        {"both: third request made",
-         {{"INTERSTITIAL_AD_FREQUENCY_INTERVAL", "3"}},
-         600,
-         2,
-         false,
-         true,
-         false,
-         "scene_load",
-         true},
-        {"both: count met, time not",
-         {{"INTERSTITIAL_AD_FREQUENCY_INTERVAL", "1"}},
-         10,
-         9,
-         false,
-         true,
-         false,
-         "scene_load",
-         false},
-        {"either: first request", {{"INTERSTITIAL_AD_INTERVAL_DEPENDENCY", "0"}}, 0, 0},
-        {"either: second request",
-         {{"INTERSTITIAL_AD_INTERVAL_DEPENDENCY", "0"}},
-         0,
-         1,
-         false,
-         true,
-         false,
-         "scene_load",
-         true},
-        {"either: 3599 s", {{"INTERSTITIAL_AD_INTERVAL_DEPENDENCY", "0"}}, 3599, 0},
-        {"either: an hour",
-         {{"INTERSTITIAL_AD_INTERVAL_DEPENDENCY", "0"}},
-         3600,
-         0,
-         false,
-         true,
-         false,
-         "scene_load",
-         true},
-        {"either: shorter time",
-         R{{"INTERSTITIAL_AD_INTERVAL_DEPENDENCY", "2"}, {"INTERSTITIAL_AD_TIME_INTERVAL", "100"}},
-         100, 0, false, true, false, "scene_load", true},
-        {"either: more requests",
-         R{{"INTERSTITIAL_AD_INTERVAL_DEPENDENCY", "0"},
-           {"INTERSTITIAL_AD_FREQUENCY_INTERVAL", "5"}},
-         0, 3},
-        {"either: met but none ready",
-         {{"INTERSTITIAL_AD_INTERVAL_DEPENDENCY", "0"}},
-         3600,
-         0,
-         false,
-         false},
-        {"unparsable time: the default", {{"INTERSTITIAL_AD_TIME_INTERVAL", "soon"}}, 59, 0},
+        {.what = "defaults, 59 s", .elapsed = 59},
+        {.what = "defaults, 60 s", .elapsed = 60, .shown = true},
+        {.what = "defaults, 60 s, none ready", .elapsed = 60, .ready = false},
+        {.what = "review mode", .elapsed = 5000, .earlier = 5, .review = true},
+        {.what = "INTERSTITIALS_ACTIVE false", .remote = {{"INTERSTITIALS_ACTIVE", "FALSE"}},
+         .elapsed = 5000, .earlier = 5},
+        {.what = "placement disabled, variant lower-cased",
+         .remote = {{"interstitials_disabled_scene_load", "true"}}, .elapsed = 5000, .earlier = 5,
+         .variant = "Scene_Load"},
+        {.what = "another placement still shows",
+         .remote = {{"interstitials_disabled_scene_load", "true"}}, .elapsed = 5000,
+         .variant = "level_end", .shown = true},
+        {.what = "adsDisabled stored", .elapsed = 5000, .earlier = 5, .adsDisabled = true},
+        {.what = "both: shorter time", .remote = {{"INTERSTITIAL_AD_TIME_INTERVAL", "30"}},
+         .elapsed = 30, .shown = true},
+        {.what = "both: third request needed, second made",
+         .remote = {{"INTERSTITIAL_AD_FREQUENCY_INTERVAL", "3"}}, .elapsed = 600, .earlier = 1},
+        {.what = "both: third request made",
+         .remote = {{"INTERSTITIAL_AD_FREQUENCY_INTERVAL", "3"}}, .elapsed = 600, .earlier = 2,
+         .shown = true},
+        {.what = "both: count met, time not", .elapsed = 10, .earlier = 9},
+        {.what = "either: first request", .remote = either},
+        {.what = "either: second request", .remote = either, .earlier = 1, .shown = true},
+        {.what = "either: 3599 s", .remote = either, .elapsed = 3599},
+        {.what = "either: an hour", .remote = either, .elapsed = 3600, .shown = true},
+        {.what = "either: shorter time",
+         .remote = {{"INTERSTITIAL_AD_INTERVAL_DEPENDENCY", "2"},
+                    {"INTERSTITIAL_AD_TIME_INTERVAL", "100"}},
+         .elapsed = 100, .shown = true},
+        {.what = "either: more requests",
+         .remote = {{"INTERSTITIAL_AD_INTERVAL_DEPENDENCY", "0"},
+                    {"INTERSTITIAL_AD_FREQUENCY_INTERVAL", "5"}},
+         .earlier = 3},
+        {.what = "either: met but none ready", .remote = either, .elapsed = 3600, .ready = false},
+        {.what = "unparsable time: the default",
+         .remote = {{"INTERSTITIAL_AD_TIME_INTERVAL", "soon"}}, .elapsed = 59},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         StartWith(c.remote);
@@ -137,9 +82,7 @@ TEST_F(AdManagerTest, InterstitialGate) {
         AdManager::SetAdsDisabled(c.adsDisabled);
         SDKManager::reviewMode() = c.review;
         for (int i = 0; i < c.earlier; ++i) ASSERT_FALSE(RequestInterstitial(c.variant));
-        sdk->interstitialReady = c.ready;
-        // The earlier requests found none ready; the checked one may show.
-        if (c.earlier > 0 && c.ready) sdk->interstitialReady = true;
+        sdk->interstitialReady = c.ready;  // the earlier requests found none ready
         EXPECT_EQ(RequestInterstitial(c.variant), c.shown);
         EXPECT_EQ(AdManager::interstitialCount(), c.earlier + 1);
     }
@@ -218,8 +161,8 @@ TEST_F(AdManagerTest, ResetSwitchesArePolledEverySecondUntilBothArePresent) {
 
 TEST_F(AdManagerTest, RewardedOfferSwitchesAndOutcomes) {
     struct Case {
-        const char* what;
-        std::map<std::string, std::string> remote;
+        const char* what = "";
+        std::map<std::string, std::string> remote = {};
         bool review;
         bool ready;
         FakeAdsSdk::Answer answer;
@@ -331,8 +274,8 @@ TEST_F(AdManagerTest, NewerRequestReplacesThePendingCallback) {
 
 TEST_F(AdManagerTest, BannerSwitch) {
     struct Case {
-        const char* what;
-        std::map<std::string, std::string> remote;
+        const char* what = "";
+        std::map<std::string, std::string> remote = {};
         bool review;
         bool adsDisabled;
         bool shown;
