@@ -65,9 +65,9 @@ std::optional<bool> SDKManager::ReviewModeFor(std::string_view appVersion,
 void SDKManager::OnCreate() {
     SDKManagerState& state = State();
     if (state.instance.Exists()) {
-        // "Main" loaded again: the glue of this run keeps running.
+        // "Main" loaded again: the glue of this run keeps running; this one stays inert and goes
+        // with its screen.
         duplicate_ = true;
-        GetEngine().Destroy(&Owner());
         return;
     }
     state.instance = this;

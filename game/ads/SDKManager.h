@@ -1,8 +1,9 @@
 #pragma once
-// The game's SDK glue, a component on the "Main" screen, kept across screen loads and made once
-// per run (a later "Main" finds it running). When created it starts Ravelin, subscribes the ad
-// rules to the SDK's outcomes and starts the play timer; when it starts it readies remote
-// configuration, decides review mode, requests the banner and counts the launch.
+// The game's SDK glue, a component on the "Main" screen, kept across screen loads and working
+// once per run (the one a later "Main" brings finds it running and stays inert). When created it
+// starts Ravelin, subscribes the ad rules to the SDK's outcomes and starts the play timer; when it
+// starts it readies remote configuration, decides review mode, requests the banner and counts the
+// launch.
 #include <optional>
 #include <string>
 #include <string_view>

@@ -130,12 +130,13 @@ TEST_F(SDKManagerTest, PlayTimeAndLaunchesCountAcrossRestartsOncePerRun) {
     EXPECT_EQ(StoredInt(SDKManager::TimesPlayedKey), 1);
     EXPECT_EQ(FirstLoads(), 1);
 
-    // "Main" loaded again makes a second glue: it goes, and nothing counts twice.
+    // "Main" loaded again makes a second glue: it stays inert, and nothing counts twice.
+    SDKManager& first = *SDKManager::Instance();
     AddGlue();
     Settle(1.0);
     EXPECT_EQ(StoredInt(SDKManager::TimeInGameKey), 4);
     EXPECT_EQ(StoredInt(SDKManager::TimesPlayedKey), 1);
-    EXPECT_EQ(E().FindObjectsOfType<SDKManager>(true).size(), 1u);
+    EXPECT_EQ(SDKManager::Instance(), &first);
     EXPECT_EQ(sdk->Calls("start").size(), 1u);
 
     // A second launch goes on from the stored counts and sends no First_Load.
