@@ -375,6 +375,7 @@ void Ravelin::InitAds() {
         if (AppsFlyerProvider* attribution = appsFlyer_.Get())
             ironSource.SetAppsFlyerId(attribution->GetAppsFlyerId());
         provider = &ironSource;
+        StartRoutine(MarkWhenAdNetworkReady(&ironSource));
     }
     if (!provider) {
         GetEngine().Destroy(&object);
@@ -390,6 +391,11 @@ void Ravelin::InitAds() {
     StartupTimeline::Mark("ad network started");
     provider->Initialize(autoInterstitialCaching);
     StartupTimeline::Mark("InitializationComplete");
+}
+
+engine::Routine Ravelin::MarkWhenAdNetworkReady(engine::Handle<IronSourceProvider> provider) {
+    while (provider && !provider.Get()->IronSourceInitialized()) co_await engine::NextFrame{};
+    if (provider) StartupTimeline::Mark("ad network ready");
 }
 
 void Ravelin::SetAdEvents() {

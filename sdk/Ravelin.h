@@ -33,6 +33,7 @@ inline constexpr const char* RavelinVersion = "1.50.2";
 class AnalyticsTracker;
 class DeviceRegionMechanism;
 class IAdsProvider;
+class IronSourceProvider;
 class WhitelistMechanism;
 
 class Ravelin final : public engine::Component {
@@ -160,6 +161,8 @@ class Ravelin final : public engine::Component {
     void StopWaitingForRemoteConfig();
     engine::Routine WaitBeforeInitAdsProvider();
     void InitAds();
+    // Logs the step once the ad network has answered its initialisation.
+    engine::Routine MarkWhenAdNetworkReady(engine::Handle<IronSourceProvider> provider);
     void SetAdEvents();
     void InitTesterGUI();
     void TesterGUIFetched(bool succeeded);

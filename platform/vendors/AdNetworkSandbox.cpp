@@ -23,6 +23,32 @@ const char* KindName(AdKind kind) {
     return "";
 }
 
+// A full-screen canvas kept across screen loads; its backdrop takes every press, so nothing
+// under it can be reached.
+engine::GameObject& CreateFullScreenPanel(engine::Engine& engine, const char* name,
+                                          engine::Color color) {
+    (void)engine::EventSystem::Of(engine);
+    engine::Canvas& canvas =
+        engine::UiFactory::CreateCanvas(engine, name, AdNetworkSandbox::SortOrder);
+    engine::GameObject& root = canvas.Owner();
+    root.KeepAcrossLoads();
+    engine::UiFactory::CreateStretched(root, "Backdrop");
+    root.Find("Backdrop")->AddComponent<engine::Image>().color = color;
+    return root;
+}
+
+// AdCloseButton in the panel's top right corner.
+engine::Button& CreateCloseButton(engine::GameObject& panel) {
+    engine::Button& close =
+        engine::UiFactory::CreateButton(panel, AdNetworkSandbox::CloseButtonName, "X");
+    auto& crt = *close.Owner().GetComponent<engine::RectTransform>();
+    crt.SetAnchors({1.0f, 1.0f}, {1.0f, 1.0f});
+    crt.pivot = {1.0f, 1.0f};
+    crt.anchoredPosition = {-30.0f, -30.0f};
+    crt.sizeDelta = {120.0f, 120.0f};
+    return close;
+}
+
 }  // namespace
 
 AdNetworkSandbox::AdNetworkSandbox(engine::Engine& engine, VendorRecord& record,
@@ -484,18 +510,12 @@ double AdNetworkSandbox::RewardedSecondsLeft() const {
 }
 
 void AdNetworkSandbox::BuildPanel(const Showing& showing) {
-    (void)engine::EventSystem::Of(engine_);
     const bool rewarded = showing.kind == AdKind::Rewarded;
-    engine::Canvas& canvas = engine::UiFactory::CreateCanvas(
-        engine_, rewarded ? RewardedPanelName : InterstitialPanelName, SortOrder);
-    engine::GameObject& root = canvas.Owner();
-    root.KeepAcrossLoads();
+    engine::GameObject& root =
+        CreateFullScreenPanel(engine_, rewarded ? RewardedPanelName : InterstitialPanelName,
+                              rewarded ? engine::Color{0.12f, 0.10f, 0.25f, 1.0f}
+                                       : engine::Color{0.1f, 0.2f, 0.3f, 1.0f});
     panel_ = &root;
-    // The full-screen backdrop takes every press: nothing under the ad can be reached.
-    engine::UiFactory::CreateStretched(root, "Backdrop");
-    auto& backdrop = *root.Find("Backdrop");
-    backdrop.AddComponent<engine::Image>().color =
-        rewarded ? engine::Color{0.12f, 0.10f, 0.25f, 1.0f} : engine::Color{0.1f, 0.2f, 0.3f, 1.0f};
     auto& title = engine::UiFactory::CreateText(
         root, "Title", rewarded ? "Sandbox rewarded video" : "Sandbox interstitial", 56.0f);
     title.alignment = engine::TextAnchor::MiddleCenter;
@@ -527,12 +547,7 @@ void AdNetworkSandbox::BuildPanel(const Showing& showing) {
         rt.anchoredPosition = {0.0f, -200.0f};
         rt.sizeDelta = {800.0f, 120.0f};
     }
-    engine::Button& close = engine::UiFactory::CreateButton(root, CloseButtonName, "X");
-    auto& crt = *close.Owner().GetComponent<engine::RectTransform>();
-    crt.SetAnchors({1.0f, 1.0f}, {1.0f, 1.0f});
-    crt.pivot = {1.0f, 1.0f};
-    crt.anchoredPosition = {-30.0f, -30.0f};
-    crt.sizeDelta = {120.0f, 120.0f};
+    engine::Button& close = CreateCloseButton(root);
     close.onClick.Add([this] { Close(); });
     // The rewarded panel can be left at any time (without the reward); the interstitial's
     // button appears after the close delay.
@@ -562,13 +577,9 @@ void AdNetworkSandbox::BuildBanner() {
 }
 
 void AdNetworkSandbox::BuildTestSuite() {
-    (void)engine::EventSystem::Of(engine_);
-    engine::Canvas& canvas = engine::UiFactory::CreateCanvas(engine_, "AdTestSuite", SortOrder);
-    engine::GameObject& root = canvas.Owner();
-    root.KeepAcrossLoads();
+    engine::GameObject& root =
+        CreateFullScreenPanel(engine_, "AdTestSuite", {0.15f, 0.15f, 0.15f, 1.0f});
     testSuite_ = &root;
-    engine::UiFactory::CreateStretched(root, "Backdrop");
-    root.Find("Backdrop")->AddComponent<engine::Image>().color = {0.15f, 0.15f, 0.15f, 1.0f};
     auto& title = engine::UiFactory::CreateText(root, "Title",
                                                 "Ad network test suite\n"
                                                 "Adapter Sandbox: interstitial, rewarded, banner",
@@ -576,12 +587,7 @@ void AdNetworkSandbox::BuildTestSuite() {
     title.alignment = engine::TextAnchor::MiddleCenter;
     title.raycastTarget = false;
     title.Owner().GetComponent<engine::RectTransform>()->sizeDelta = {1000.0f, 400.0f};
-    engine::Button& close = engine::UiFactory::CreateButton(root, CloseButtonName, "X");
-    auto& crt = *close.Owner().GetComponent<engine::RectTransform>();
-    crt.SetAnchors({1.0f, 1.0f}, {1.0f, 1.0f});
-    crt.pivot = {1.0f, 1.0f};
-    crt.anchoredPosition = {-30.0f, -30.0f};
-    crt.sizeDelta = {120.0f, 120.0f};
+    engine::Button& close = CreateCloseButton(root);
     close.onClick.Add([this] {
         record_.Append(Vendor, "testSuite.close", nlohmann::json::object());
         if (testSuite_.Exists()) engine_.Destroy(testSuite_.Get());

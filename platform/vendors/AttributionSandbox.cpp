@@ -68,6 +68,10 @@ void AttributionSandbox::StartSdk() {
     });
 }
 
+void AttributionSandbox::StartAdRevenue() {
+    record_.Append(Vendor, "adRevenue.start", nlohmann::json::object());
+}
+
 void AttributionSandbox::LogAdRevenue(const std::string& monetizationNetwork,
                                       const std::string& mediationNetwork,
                                       const std::string& currency, double revenue,

@@ -36,6 +36,8 @@ class AttributionSandbox {
     // Starts once after InitSdk: the conversion answer follows after the sandbox delay.
     // A start before InitSdk is recorded and otherwise ignored.
     void StartSdk();
+    // Starts the ad-revenue module, which takes LogAdRevenue reports.
+    void StartAdRevenue();
     void LogAdRevenue(const std::string& monetizationNetwork, const std::string& mediationNetwork,
                       const std::string& currency, double revenue,
                       std::map<std::string, std::string> additional);

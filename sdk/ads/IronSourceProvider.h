@@ -5,7 +5,6 @@
 // network calls back on its own thread; every callback crosses to the main thread first.
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 

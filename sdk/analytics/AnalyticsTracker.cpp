@@ -78,6 +78,8 @@ void AnalyticsTracker::TrackAdFailDelayed(AdType adType, std::string_view placem
 
 engine::Routine AnalyticsTracker::FailReport(AdType adType, std::string placement) {
     co_await engine::EndOfFrame{};
+    // Without analytics there is nothing to report, so nothing to probe for.
+    if (!Firebase()) co_return;
     auto answered = std::make_shared<bool>(false);
     auto online = std::make_shared<bool>(false);
     TrackerState& state = tessary::EngineState<TrackerState>();

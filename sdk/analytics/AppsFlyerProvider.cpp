@@ -82,6 +82,7 @@ void AppsFlyerProvider::StartAppsFlyer() {
     }
     tessary::Log::Info("AppsFlyerProvider :: StartAppsFlyer");
     Sdk().StartSdk();
+    Sdk().StartAdRevenue();
     sdkStarted = true;
     StartupTimeline::Mark("attribution started");
     StartRoutine(ConversionTimeout());

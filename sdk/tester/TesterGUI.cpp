@@ -103,8 +103,10 @@ void TesterGUI::RecalculateScreenSize() {
 void TesterGUI::OnCreate() {
     TesterGUIState& state = State();
     if (state.instance && state.instance != this) {
+        // Destroyed in a frame: outside one, destroying would free this component at once,
+        // while the engine is still adding it.
         duplicate_ = true;
-        GetEngine().Destroy(&Owner());
+        if (GetEngine().InFrame()) GetEngine().Destroy(&Owner());
         return;
     }
     state.instance = this;
@@ -117,7 +119,10 @@ void TesterGUI::OnDestroy() {
 }
 
 void TesterGUI::OnStart() {
-    if (duplicate_) return;
+    if (duplicate_) {
+        GetEngine().Destroy(&Owner());
+        return;
+    }
     std::string text = Sequence;
     if (text.empty() || text.back() != ';') text += ';';
     for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));

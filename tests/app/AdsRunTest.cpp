@@ -1,6 +1,7 @@
 // The SDK through the zoofold runner on the stand-in ad network and attribution, driven by the
 // shipped scripts: a rewarded video watched to its end unlocks a video-locked animal, one closed
-// early grants nothing, no fill is answered at once and the game goes on; --log-startup prints
+// early grants nothing, no fill is answered at once and the game goes on; the interstitial after
+// a minute of play shows over a merge and reports its revenue; --log-startup prints
 // the start-up in its order, and a second run skips the first-session deep-link wait.
 #include <gtest/gtest.h>
 
@@ -120,6 +121,23 @@ TEST_F(AdsRunTest, RewardedOfferGrantsOnlyAVideoWatchedToItsEnd) {
     }
 }
 
+TEST_F(AdsRunTest, SceneLoadInterstitialAfterAMinuteShowsOverTheGameAndReportsItsRevenue) {
+    auto run = Play("interstitial-scene-load.script");
+    ASSERT_EQ(run.status, 0) << run.out;
+    const std::string network = Events("ironsource");
+    EXPECT_EQ(MatchingLines(network, "showInterstitial\t{\"placement\":\"scene_load\"}").size(), 1u)
+        << network;
+    EXPECT_EQ(MatchingLines(network, "onInterstitialAdClosed").size(), 1u);
+    EXPECT_EQ(MatchingLines(Events("firebase-analytics"),
+                            "{\"name\":\"ad\",\"parameters\":{\"ad_location\":\"scene_load\",\"ad_"
+                            "type\":\"interstitial\"}}")
+                  .size(),
+              1u);
+    const std::string attribution = Events("appsflyer");
+    EXPECT_EQ(MatchingLines(attribution, "logAdRevenue").size(), 1u) << attribution;
+    EXPECT_EQ(MatchingLines(attribution, "\"mediationNetwork\":\"IronSource\"").size(), 1u);
+}
+
 TEST_F(AdsRunTest, LogStartupPrintsTheOrderAndASecondRunSkipsTheDeepLinkWait) {
     const std::string script = (dir.Path().parent_path() / "accept-and-wait.script").string();
     std::ofstream(script) << "wait 0.5\ntap AcceptButton\nwait 9\nquit\n";
@@ -141,6 +159,7 @@ TEST_F(AdsRunTest, LogStartupPrintsTheOrderAndASecondRunSkipsTheDeepLinkWait) {
         "first-session deep-link wait over",
         "ad network started",
         "InitializationComplete",
+        "ad network ready",
     };
     EXPECT_EQ(StartupSteps(first.out), expected) << first.out;
     // The engine log has the same steps as they happen.
@@ -154,11 +173,12 @@ TEST_F(AdsRunTest, LogStartupPrintsTheOrderAndASecondRunSkipsTheDeepLinkWait) {
     ASSERT_EQ(second.status, 0) << second.out;
     EXPECT_EQ(
         StartupSteps(second.out),
-        (std::vector<std::string>{
-            "SDK started", "framework up", "attribution started",
-            "ads wait for remote configuration", "consent answered: AdvertisingIdentifier Granted",
-            "remote fetch", "remote configuration loaded", "ads wait for conversion data",
-            "conversion data received", "ad network started", "InitializationComplete"}))
+        (std::vector<std::string>{"SDK started", "framework up", "attribution started",
+                                  "ads wait for remote configuration",
+                                  "consent answered: AdvertisingIdentifier Granted", "remote fetch",
+                                  "remote configuration loaded", "ads wait for conversion data",
+                                  "conversion data received", "ad network started",
+                                  "InitializationComplete", "ad network ready"}))
         << second.out;
 }
 

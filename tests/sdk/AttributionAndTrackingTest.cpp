@@ -115,6 +115,7 @@ TEST_F(AttributionAndTrackingTest, ExpectedCustomUserIdHoldsTheStartUntilItIsSet
     ASSERT_EQ(ids.size(), 1u) << "the app instance id is not used when a custom id is expected";
     EXPECT_EQ(ids[0].arguments.value("id", ""), "player-7");
     EXPECT_EQ(Recorded("appsflyer", "startSDK").size(), 1u);
+    EXPECT_EQ(Recorded("appsflyer", "adRevenue.start").size(), 1u);
     Settle(1.5);
     EXPECT_TRUE(Ravelin::InitializationComplete());
 

@@ -446,4 +446,63 @@ TEST_F(IronSourceProviderTest, InterstitialCallsBeforeInitialisationDoNothing) {
     EXPECT_TRUE(LogHas(engine::LogLevel::Info, "IronSourceProvider :: LoadInterstitial"));
 }
 
+TEST_F(IronSourceProviderTest, CallsWarnWithoutAdvertisingIdentifierConsentButGoOn) {
+    for (const bool limited : {false, true}) {
+        SCOPED_TRACE(limited ? "limit ad tracking" : "tracking allowed");
+        Restart();
+        platform::Sandbox sandbox = D().Settings();
+        sandbox.device.limitAdTracking = limited;
+        D().Configure(sandbox);
+        IronSourceProvider& p = Started(Quick(), true);
+        Settle(0.3);
+        EXPECT_TRUE(p.IsInterstitialReady("Main")) << "the call goes on";
+        p.ShowBanner();
+        Settle(0.3);
+        EXPECT_TRUE(p.IsBannerVisible());
+        EXPECT_EQ(LogHas(engine::LogLevel::Warning, "Advertising identifier consent not granted!"),
+                  limited);
+    }
+}
+
+TEST_F(IronSourceProviderTest, RewardedShowRefusedByTheNetworkTakesBackTheCount) {
+    IronSourceProvider& p = Started(Quick(), true);
+    Settle(0.3);
+    std::vector<std::string> failed;
+    p.VideoFailEvent.Add([&](const std::string& placement) { failed.push_back(placement); });
+    p.ShowAdWithLocation("Main");  // the interstitial on screen makes the network refuse
+    Settle(0.1);
+    ASSERT_TRUE(p.IsVideoAvailable("Coins"));
+    p.ShowVideo("Coins");
+    EXPECT_EQ(E().Prefs().GetInt(IronSourceProvider::ShowedVideoKey, 0), 1);
+    Settle(0.1);
+    EXPECT_FALSE(p.IsVideoShowed());
+    EXPECT_EQ(failed, std::vector<std::string>{"Coins"});
+    EXPECT_EQ(E().Prefs().GetInt(IronSourceProvider::ShowedVideoKey, 0), 0);
+    EXPECT_TRUE(LogHas(engine::LogLevel::Info, "IronSourceProvider :: VideoFailEvent"));
+}
+
+TEST_F(IronSourceProviderTest, PendingLoadsAreAbandonedAfterFiveSeconds) {
+    auto settings = Quick();
+    settings.interstitial.latencySeconds = 30.0;
+    settings.banner.latencySeconds = 30.0;
+    IronSourceProvider& p = Started(settings);
+    Watch(p.GetInterstitialRequestEvent, "request");
+    EXPECT_FALSE(p.IsInterstitialReady("Main"));
+    Settle(2.0);
+    EXPECT_FALSE(p.IsInterstitialReady("Main"));
+    p.StartCachingInterstitial();
+    EXPECT_EQ(Take(), std::vector<std::string>{"request"}) << "pending for less than 5 s";
+    Settle(3.1);
+    EXPECT_FALSE(p.IsInterstitialReady("Main"));
+    EXPECT_EQ(Take(), std::vector<std::string>{"request"}) << "pending for 5 s: asked again";
+
+    p.ShowBanner();
+    Settle(2.0);
+    p.ShowBanner();
+    EXPECT_EQ(Calls("loadBanner").size(), 1u);
+    Settle(3.1);
+    p.ShowBanner();
+    EXPECT_EQ(Calls("loadBanner").size(), 2u);
+}
+
 }  // namespace

@@ -45,6 +45,7 @@ TEST_F(RavelinStartupTest, StepsComeInOrderForEachWaitSetting) {
         bool firstSession;
         bool storedConsent;  // answered on an earlier run: no popup
         std::vector<std::string> order;
+        bool remoteFails = false;
     };
     // The consent service asks on its own while the framework starts; the remote fetch follows
     // once the remote configuration service reports itself initialised.
@@ -86,6 +87,13 @@ TEST_F(RavelinStartupTest, StepsComeInOrderForEachWaitSetting) {
          with({"ads wait for remote configuration", "remote configuration loaded",
                "ads wait for conversion data", "conversion data received", "ad network started",
                "InitializationComplete"})},
+        {"after remote configuration, which fails",
+         {{"initialize_after_remote_config", "TRUE"}},
+         true,
+         false,
+         with({"ads wait for remote configuration", "remote configuration failed",
+               "ad network started", "InitializationComplete", "conversion data received"}),
+         true},
         {"consent answered before: attribution starts with the framework",
          {{"wait_for_deeplink", "TRUE"}},
          false,
@@ -102,6 +110,7 @@ TEST_F(RavelinStartupTest, StepsComeInOrderForEachWaitSetting) {
         platform::Sandbox sandbox;
         sandbox.remoteConfig.latencySeconds = 2;  // loads after the consent answer
         sandbox.attribution.delaySeconds = 4;     // answers after the remote configuration
+        sandbox.remoteConfig.failure = c.remoteFails;
         D().Configure(sandbox);
         if (!c.firstSession) E().Prefs().SetInt(Ravelin::FirstSessionKey, 0);
         if (c.storedConsent) {
@@ -134,6 +143,10 @@ TEST_F(RavelinStartupTest, ProvidersCheckRunsOnEveryConsentChangeAndStartsEachPr
     const int before = sdk.ProviderChecks();
     EXPECT_EQ(sdk.AppsFlyer(), nullptr);
     EXPECT_EQ(E().FindObject(ravelin::AppsFlyerProvider::ObjectName, true), nullptr);
+    // Ad calls before the answers warn, and go on.
+    EXPECT_FALSE(Ravelin::IsRewardedReady("menu_unlock", false));
+    Ravelin::ShowInterstitial("scene_load");
+    EXPECT_EQ(Lines(engine::LogLevel::Warning, Ravelin::ConsentUndefinedWarning).size(), 2u);
 
     // Changes of other types re-run the check, which finds the Analytics answer still missing.
     Consent().ConsentStatusChanged().Raise(ConsentType::Profiling, ConsentStatus::Granted);
@@ -152,6 +165,9 @@ TEST_F(RavelinStartupTest, ProvidersCheckRunsOnEveryConsentChangeAndStartsEachPr
     ASSERT_NE(Provider(), nullptr);
     EXPECT_EQ(Provider()->initialized, std::vector<bool>{false}) << "manual caching";
     EXPECT_EQ(Provider()->consent, false) << "PrivacyPolicy not granted";
+    Ravelin::ShowBanner();
+    EXPECT_EQ(Lines(engine::LogLevel::Warning, Ravelin::ConsentUndefinedWarning).size(), 3u)
+        << "PrivacyPolicy was announced above, never stored: still unknown";
 
     // Later changes find nothing left to start.
     for (int i = 0; i < 3; ++i)
@@ -308,6 +324,7 @@ TEST_F(RavelinStartupTest, AnAdNetworkThatNeverAnswersItsStartLeavesEveryAdUnava
     ASSERT_NE(Ravelin::Instance()->AdsProvider(), nullptr);
     EXPECT_EQ(Recorded("ironsource", "init").size(), 1u);
     EXPECT_TRUE(Recorded("ironsource", "onInitializationComplete").empty());
+    EXPECT_FALSE(StepTime("ad network ready").has_value());
     EXPECT_FALSE(Ravelin::IsRewardedReady("menu_unlock", false));
     EXPECT_FALSE(Ravelin::IsInterstitialReady("scene_load"));
     Ravelin::ShowRewarded("menu_unlock");

@@ -12,6 +12,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Screen.h"
 #include "engine/ui/Text.h"
+#include "platform/device/Device.h"
 #include "sdk/tester/FPSCounter.h"
 #include "sdk/tester/TesterGUI.h"
 #include "tests/privacy/ServicesFixture.h"
@@ -235,6 +236,25 @@ TEST_F(TesterGUITest, ButtonsAreLaidOutInRowsOfFiveAndDoTheirActions) {
     EXPECT_FALSE(Tap(base + "Show Video")) << "a hidden overlay cannot be pressed";
 }
 
+TEST_F(TesterGUITest, CrashTestEndsTheApplicationThroughTheUncaughtExceptionHandler) {
+    TesterGUI& gui = Make();
+    gui.ShowTesterGUI();
+    Frames(1);
+    const std::string base = std::string("Ravelin/TesterGUI/") + TesterGUI::CanvasName + "/";
+    // The test crash reaches the main thread's uncaught-exception handler: a fatal crash for
+    // the crash reporter, and the application ends.
+    EXPECT_FALSE(E().QuitRequested());
+    ASSERT_TRUE(Tap(base + "CRASH TEST"));
+    EXPECT_TRUE(E().QuitRequested());
+    const auto crashes = platform::Device::Of(E()).Record().Entries();
+    const auto crash = std::find_if(crashes.begin(), crashes.end(), [](const auto& e) {
+        return e.vendor == "firebase-crashlytics" && e.call == "crash";
+    });
+    ASSERT_NE(crash, crashes.end());
+    EXPECT_EQ(crash->arguments["exception"], "java.lang.Exception: This is a test crash, ignore.");
+    EXPECT_TRUE(LogHas(engine::LogLevel::Error, "FATAL EXCEPTION: main java.lang.Exception"));
+}
+
 TEST_F(TesterGUITest, FirstShowingSubscribesOneLoggingHandlerPerList) {
     TesterGUI& gui = Make();
     EXPECT_TRUE(lists.empty());
@@ -262,6 +282,10 @@ TEST_F(TesterGUITest, OneOverlayDisablingHidesAndTheSwitchStopsEverything) {
     TesterGUI& gui = Make();
     EXPECT_EQ(TesterGUI::Instance(), &gui);
     EXPECT_EQ(TesterGUI::Create(*E().FindObject("Ravelin"), {}), nullptr);
+    E().CreateObject("Second").AddComponent<TesterGUI>();  // made some other way: it goes
+    Frames(1);
+    EXPECT_EQ(E().FindObject("Second", true), nullptr);
+    EXPECT_EQ(TesterGUI::Instance(), &gui);
     gui.ShowTesterGUI();
     Frames(1);
     gui.SetEnabled(false);
