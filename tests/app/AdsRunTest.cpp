@@ -133,9 +133,12 @@ TEST_F(AdsRunTest, SceneLoadInterstitialAfterAMinuteShowsOverTheGameAndReportsIt
                             "type\":\"interstitial\"}}")
                   .size(),
               1u);
+    // The banner (shown by the game since the ads started) reports its own impression too.
     const std::string attribution = Events("appsflyer");
-    EXPECT_EQ(MatchingLines(attribution, "logAdRevenue").size(), 1u) << attribution;
-    EXPECT_EQ(MatchingLines(attribution, "\"mediationNetwork\":\"IronSource\"").size(), 1u);
+    const auto revenue = MatchingLines(attribution, "\"ad_format\":\"interstitial\"");
+    ASSERT_EQ(revenue.size(), 1u) << attribution;
+    EXPECT_NE(revenue[0].find("logAdRevenue"), std::string::npos);
+    EXPECT_NE(revenue[0].find("\"mediationNetwork\":\"IronSource\""), std::string::npos);
 }
 
 TEST_F(AdsRunTest, LogStartupPrintsTheOrderAndASecondRunSkipsTheDeepLinkWait) {
