@@ -186,7 +186,6 @@ int Runner::Run() {
     std::signal(SIGTERM, OnStopSignal);
 
     const bool bounded = options_.frames || options_.seconds || script;
-    const double frameSeconds = 1.0 / engine.GetTime().TargetFrameRate();
     const double startTime = engine.Clock().Now();
     const double endTime = options_.seconds ? *options_.seconds - 1e-9 : 0.0;
     long frame = 0;
@@ -221,7 +220,7 @@ int Runner::Run() {
         } else if (!bounded) {
             // Unbounded headless runs keep virtual time in step with the real clock.
             pace += std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                std::chrono::duration<double>(frameSeconds));
+                std::chrono::duration<double>(1.0 / engine.GetTime().TargetFrameRate()));
             std::this_thread::sleep_until(pace);
         }
     }

@@ -1,6 +1,7 @@
 #include "game/ads/AnalyticsManager.h"
 
 #include "analytics/IFirebaseService.h"
+#include "analytics/facebook/IFacebookService.h"
 #include "engine/core/Engine.h"
 #include "framework/services/Core.h"
 
@@ -30,6 +31,11 @@ void AnalyticsManager::TrackEvent(const std::string& evt,
         } else {
             firebase->LogEvent(evt);
         }
+    }
+    // Events without parameters also go to the social SDK once it has started.
+    if (!data) {
+        auto* facebook = tessary::Core::GetService<tessary::IFacebookService>();
+        if (facebook != nullptr && facebook->IsSdkInitialized()) facebook->LogEvent(evt);
     }
     e.State<AnalyticsState>().sent.push_back(std::move(event));
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Where the game's analytics events go: the Firebase analytics service once the framework has
-// started it; every event is also written to the engine log ("analytics: level_up {level: 3}")
-// and kept for inspection.
+// started it, and events without parameters also to Facebook once its SDK has started; every
+// event is also written to the engine log ("analytics: level_up {level: 3}") and kept for
+// inspection.
 #include <map>
 #include <optional>
 #include <string>

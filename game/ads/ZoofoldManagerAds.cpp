@@ -1,14 +1,13 @@
 #include "game/ads/ZoofoldManagerAds.h"
 
 #include "engine/core/Engine.h"
+#include "game/ads/AdManager.h"
 
 namespace zoofold {
 
 namespace {
 
 struct AdsFrontState {
-    std::shared_ptr<IGameAdsBackend> backend = std::make_shared<NoAdsBackend>();
-    bool customBackend = false;
     std::vector<AdRequest> requests;
 };
 
@@ -29,22 +28,22 @@ void Record(AdKind kind, const std::string& variant) {
 void ZoofoldManager::Ads::ShowInterstitial(const std::string& variant,
                                            std::function<void()> OnComplete) {
     Record(AdKind::Interstitial, variant);
-    auto backend = State().backend;  // kept alive while it answers
-    backend->ShowInterstitial(variant, std::move(OnComplete));
+    AdManager::ShowInterstitial(variant, false, std::move(OnComplete));
 }
 
 void ZoofoldManager::Ads::ShowRV(const std::string& variant, std::function<void()> OnWatched,
                                  std::function<void()> OnCancelled) {
     Record(AdKind::Rewarded, variant);
-    auto backend = State().backend;
-    backend->ShowRewarded(variant, [watched = std::move(OnWatched),
-                                    cancelled = std::move(OnCancelled)](bool outcome) {
-        if (outcome) {
-            if (watched) watched();
-        } else if (cancelled) {
-            cancelled();
-        }
-    });
+    AdManager::ShowRewarded(
+        variant,
+        [watched = std::move(OnWatched), cancelled = std::move(OnCancelled)](bool outcome) {
+            if (outcome) {
+                if (watched) watched();
+            } else if (cancelled) {
+                cancelled();
+            }
+        },
+        "", nullptr);
 }
 
 void ZoofoldManager::Ads::ShowLevelUpRV(std::function<void()> OnWatched,
@@ -60,15 +59,6 @@ void ZoofoldManager::Ads::ShowMenuUnlockRV(std::function<void()> OnWatched,
 void ZoofoldManager::Ads::EarnSkipPointsRV(std::function<void()> OnWatched,
                                            std::function<void()> OnCancelled) {
     ShowRV("earn_skips", std::move(OnWatched), std::move(OnCancelled));
-}
-
-void ZoofoldManager::Ads::SetBackend(std::shared_ptr<IGameAdsBackend> backend) {
-    State().customBackend = backend != nullptr;
-    State().backend = backend ? std::move(backend) : std::make_shared<NoAdsBackend>();
-}
-
-bool ZoofoldManager::Ads::UsesDefaultBackend() {
-    return !State().customBackend;
 }
 
 const std::vector<AdRequest>& ZoofoldManager::Ads::Requests() {

@@ -1,12 +1,10 @@
 #pragma once
-// The game's entry points to advertising. Every request is recorded and handed to the backend,
-// which by default answers at once that no ad is ready; the game's SDK glue puts Ravelin there.
+// The game's entry points to advertising: every request is recorded and handed to the game's
+// ad rules (AdManager), which show it through Ravelin or answer at once that none is shown.
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "game/ads/GameAdsBackend.h"
 #include "game/catalogue/ZoofoldManager.h"
 
 namespace zoofold {
@@ -38,10 +36,6 @@ class ZoofoldManager::Ads {
     static void EarnSkipPointsRV(std::function<void()> OnWatched,
                                  std::function<void()> OnCancelled);
 
-    // Replaces what answers the requests on the current engine; null restores the default.
-    static void SetBackend(std::shared_ptr<IGameAdsBackend> backend);
-    // True while the default backend answers (no other was set on the current engine).
-    [[nodiscard]] static bool UsesDefaultBackend();
     // Every request made on the current engine, oldest first.
     [[nodiscard]] static const std::vector<AdRequest>& Requests();
 };

@@ -68,14 +68,18 @@ class AdsRunTest : public ::testing::Test {
 TEST_F(AdsRunTest, RewardedOfferGrantsOnlyAVideoWatchedToItsEnd) {
     struct Case {
         const char* script;
-        std::string sandbox;  // JSON, or empty for the built-in device
+        std::string sandbox;  // JSON
         bool rewarded;
         bool shown;
     };
+    // The banner strip would cover Frog's button at the bottom of the collection: off here.
     const Case cases[] = {
-        {"rewarded-watch.script", "", true, true},
-        {"rewarded-close-early.script", "", false, true},
+        {"rewarded-watch.script", R"({"remoteConfig": {"values": {"BANNERS_ACTIVE": "false"}}})",
+         true, true},
+        {"rewarded-close-early.script",
+         R"({"remoteConfig": {"values": {"BANNERS_ACTIVE": "false"}}})", false, true},
         {"rewarded-no-fill.script", R"({"adNetwork": {"rewarded": {"fillRate": 0}},
+             "remoteConfig": {"values": {"BANNERS_ACTIVE": "false"}},
              "servers": {"connectivityProbe": "https://127.0.0.1:1/"}})",
          false, false},
     };
@@ -84,7 +88,7 @@ TEST_F(AdsRunTest, RewardedOfferGrantsOnlyAVideoWatchedToItsEnd) {
         std::filesystem::remove_all(dir.Path());
         std::filesystem::create_directories(dir.Path());
         LockFrogBehindAVideo();
-        auto run = Play(c.script, c.sandbox.empty() ? "" : Sandbox(c.sandbox));
+        auto run = Play(c.script, Sandbox(c.sandbox));
         ASSERT_EQ(run.status, 0) << run.out;
 
         const std::string prefs = Prefs();
@@ -129,9 +133,12 @@ TEST_F(AdsRunTest, SceneLoadInterstitialAfterAMinuteShowsOverTheGameAndReportsIt
                             "type\":\"interstitial\"}}")
                   .size(),
               1u);
+    // The banner (shown by the game since the ads started) reports its own impression too.
     const std::string attribution = Events("appsflyer");
-    EXPECT_EQ(MatchingLines(attribution, "logAdRevenue").size(), 1u) << attribution;
-    EXPECT_EQ(MatchingLines(attribution, "\"mediationNetwork\":\"IronSource\"").size(), 1u);
+    const auto revenue = MatchingLines(attribution, "\"ad_format\":\"interstitial\"");
+    ASSERT_EQ(revenue.size(), 1u) << attribution;
+    EXPECT_NE(revenue[0].find("logAdRevenue"), std::string::npos);
+    EXPECT_NE(revenue[0].find("\"mediationNetwork\":\"IronSource\""), std::string::npos);
 }
 
 TEST_F(AdsRunTest, LogStartupPrintsTheOrderAndASecondRunSkipsTheDeepLinkWait) {

@@ -75,9 +75,9 @@ TEST_F(RenderRunnerTest, AHeadlessScriptWritesItsScreenshotsAtTheFrameSize) {
 
 TEST_F(RenderRunnerTest, ScreenshotEveryRecordsNumberedPicturesOfTheVirtualClock) {
     const auto out = dir.Path() / "recording";
-    // 61 frames at 60 per second: shots at 0, 0.25, 0.5, 0.75 and 1 second.
+    // 101 frames at the game's 100 per second: shots at 0, 0.25, 0.5, 0.75 and 1 second.
     const auto r = RunWith(
-        "", "--headless --frames 61 --screenshot-every 0.25 '" + out.string() + "' " + DataArg());
+        "", "--headless --frames 101 --screenshot-every 0.25 '" + out.string() + "' " + DataArg());
     ASSERT_EQ(r.status, 0) << r.out;
     int count = 0;
     for (const auto& entry : std::filesystem::directory_iterator(out)) {

@@ -13,6 +13,7 @@
 #include "game/progress/AnimalProgression.h"
 #include "game/progress/LevelUpCanvas.h"
 #include "game/progress/ProgressManager.h"
+#include "tests/game/FakeAdsSdk.h"
 #include "tests/game/GameFixture.h"
 
 using game_test::Base;
@@ -249,13 +250,6 @@ TEST_F(ProgressManagerTest, RewardPathsOfThePanel) {
         std::string initialAnimal;
         std::vector<std::string> told;
     };
-    class Watching : public zoofold::IGameAdsBackend {
-      public:
-        void ShowInterstitial(const std::string&, std::function<void()> done) override { done(); }
-        void ShowRewarded(const std::string&, std::function<void(bool)> outcome) override {
-            outcome(true);
-        }
-    };
     struct Case {
         const char* what;
         bool rv;
@@ -272,7 +266,11 @@ TEST_F(ProgressManagerTest, RewardPathsOfThePanel) {
     for (const auto& c : cases) {
         Restart();
         E().Prefs().DeleteAll();  // the data directory outlives restarts; each case starts afresh
-        if (c.watches) ZoofoldManager::Ads::SetBackend(std::make_shared<Watching>());
+        if (c.watches) {
+            auto sdk = game_test::FakeAdsSdk::Install();
+            sdk->rewardedReady = true;
+            sdk->answer = game_test::FakeAdsSdk::Answer::Watched;
+        }
         StartMain();
         std::vector<std::string> told;
         AnimalDatabase::OnAnimalUnlocked().Add([&](Animal* a) {

@@ -10,23 +10,13 @@
 #include "game/ui/AnimalSelectorButtonManager.h"
 #include "game/ui/ZoofoldMenu.h"
 #include "game/view/AnimalModelFactory.h"
+#include "tests/game/FakeAdsSdk.h"
 #include "tests/game/MergeFixture.h"
 
 using namespace zoofold;
 using engine::GameObject;
 
 namespace {
-
-// Answers every rewarded video as watched.
-class WatchingBackend : public IGameAdsBackend {
-  public:
-    void ShowInterstitial(const std::string&, std::function<void()> done) override {
-        if (done) done();
-    }
-    void ShowRewarded(const std::string&, std::function<void(bool)> outcome) override {
-        if (outcome) outcome(true);
-    }
-};
 
 class SelectionButtonTest : public game_test::MergeFixture {
   protected:
@@ -113,7 +103,9 @@ TEST_F(SelectionButtonTest, ClickRaisesTheAnimalButAVideoLockedOneAsksForTheVide
     EXPECT_TRUE(Find("Frog")->IsLockedRV());
 
     E().RegisterScreen("Main", [](engine::Engine&) {});
-    ZoofoldManager::Ads::SetBackend(std::make_shared<WatchingBackend>());
+    auto sdk = game_test::FakeAdsSdk::Install();
+    sdk->rewardedReady = true;
+    sdk->answer = game_test::FakeAdsSdk::Answer::Watched;
     lion.Owner().SetActive(false);
     frog.Owner().SetName("FrogButton");
     Tap("FrogButton");

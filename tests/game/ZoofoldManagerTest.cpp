@@ -8,6 +8,7 @@
 #include "game/ads/ZoofoldManagerAds.h"
 #include "game/ads/ZoofoldManagerAnalytics.h"
 #include "game/catalogue/ZoofoldManager.h"
+#include "tests/game/FakeAdsSdk.h"
 #include "tests/game/GameFixture.h"
 
 using game_test::Base;
@@ -132,22 +133,8 @@ TEST_F(ZoofoldManagerTest, AnalyticsTextsAreNormalisedAfterTheyAreLogged) {
     EXPECT_TRUE(LogHas(engine::LogLevel::Info, "analytics: First_Load"));
 }
 
-// A backend that answers every rewarded video as watched and records what it was asked.
-class WatchingBackend : public zoofold::IGameAdsBackend {
-  public:
-    std::vector<std::string> asked;
-    void ShowInterstitial(const std::string& variant, std::function<void()> done) override {
-        asked.push_back("interstitial " + variant);
-        pending = std::move(done);
-    }
-    void ShowRewarded(const std::string& variant, std::function<void(bool)> outcome) override {
-        asked.push_back("rewarded " + variant);
-        outcome(true);
-    }
-    std::function<void()> pending;
-};
-
-TEST_F(ZoofoldManagerTest, AdsAnswerAtOnceAsUnavailableUntilABackendIsSet) {
+TEST_F(ZoofoldManagerTest, AdsAnswerAtOnceWhenNoneIsShownAndOtherwiseWhenTheSdkSaysSo) {
+    // Nothing ready: both kinds answer at once, a rewarded video as not watched.
     std::vector<std::string> calls;
     ZoofoldManager::Ads::ShowLevelUpRV([&] { calls.push_back("watched"); },
                                        [&] { calls.push_back("cancelled"); });
@@ -158,17 +145,23 @@ TEST_F(ZoofoldManagerTest, AdsAnswerAtOnceAsUnavailableUntilABackendIsSet) {
     EXPECT_TRUE(
         LogHas(engine::LogLevel::Info, "ads: no rewarded video ready for \"level_up_unlock\""));
 
-    auto backend = std::make_shared<WatchingBackend>();
-    ZoofoldManager::Ads::SetBackend(backend);
+    // Ready, and a minute of play since the last interstitial: both are shown and answer when
+    // the SDK reports their end.
+    auto sdk = game_test::FakeAdsSdk::Install();
+    sdk->rewardedReady = true;
+    sdk->interstitialReady = true;
+    sdk->answer = game_test::FakeAdsSdk::Answer::Watched;
+    E().Prefs().SetInt("ads.timeSinceLastInterstitial", 60);
     calls.clear();
     ZoofoldManager::Ads::EarnSkipPointsRV([&] { calls.push_back("watched"); },
                                           [&] { calls.push_back("cancelled"); });
     ZoofoldManager::Ads::ShowInterstitial("scene_load",
                                           [&] { calls.push_back("interstitial done"); });
     EXPECT_EQ(calls, (std::vector<std::string>{"watched"})) << "the interstitial is still showing";
-    backend->pending();
-    EXPECT_EQ(backend->asked,
-              (std::vector<std::string>{"rewarded earn_skips", "interstitial scene_load"}));
+    ravelin::Ravelin::InterstitialCloseEvent().Raise();
+    EXPECT_EQ(calls, (std::vector<std::string>{"watched", "interstitial done"}));
+    EXPECT_EQ(sdk->Calls(""),
+              (std::vector<std::string>{"rewarded:earn_skips", "interstitial:scene_load"}));
 
     std::vector<std::string> variants;
     for (const auto& r : ZoofoldManager::Ads::Requests()) variants.push_back(r.variant);
