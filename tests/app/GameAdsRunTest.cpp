@@ -110,14 +110,14 @@ TEST_F(GameAdsRunTest, ReviewModeAndTheRemoteInterstitialSwitchKeepAdsAway) {
         const char* script;
         std::string sandbox;
         std::size_t interstitials;
-        bool banner;
+        std::size_t banners;  // displays: the banner steps aside for an interstitial and comes back
     };
     const Case cases[] = {
-        {"shipped settings", "interstitial-shown.script", "{}", 1, true},
+        {"shipped settings", "interstitial-shown.script", "{}", 1, 2},
         {"INTERSTITIALS_ACTIVE false", "interstitials-off.script",
-         R"({"remoteConfig": {"values": {"INTERSTITIALS_ACTIVE": "false"}}})", 0, true},
+         R"({"remoteConfig": {"values": {"INTERSTITIALS_ACTIVE": "false"}}})", 0, 1},
         {"review mode", "review-mode.script",
-         R"({"remoteConfig": {"values": {"REVIEW_MODE": "0.1.0"}}})", 0, false},
+         R"({"remoteConfig": {"values": {"REVIEW_MODE": "0.1.0"}}})", 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -135,7 +135,7 @@ TEST_F(GameAdsRunTest, ReviewModeAndTheRemoteInterstitialSwitchKeepAdsAway) {
         EXPECT_EQ(Count(network, "showInterstitial\t{\"placement\":\"scene_load\"}"),
                   c.interstitials)
             << network;
-        EXPECT_EQ(Count(network, "\tdisplayBanner\t"), c.banner ? 1u : 0u) << network;
+        EXPECT_EQ(Count(network, "\tdisplayBanner\t"), c.banners) << network;
         if (!review) continue;
         EXPECT_EQ(Count(run.out, "Review mode: 0.1.0"), 1u) << run.out;
         EXPECT_EQ(Count(network, "showRewardedVideo"), 0u) << network;

@@ -289,8 +289,8 @@ TEST_F(EndToEndMergeTest, CollectionIconsAreDrawnOnlyOnceScrolledTo) {
     ASSERT_TRUE(E().LoadScreen("Main"));
     Frames(5);
     auto asked = [this] {
-        const content::IconWork work = content::AnimalIconWork(E());
-        return work.drawn + work.fromCache + content::PendingAnimalIcons(E());
+        const zoofold::content::IconWork work = zoofold::content::AnimalIconWork(E());
+        return work.drawn + work.fromCache + zoofold::content::PendingAnimalIcons(E());
     };
     const int total = static_cast<int>(zoofold::AnimalDatabase::AllAnimals().size());
     const int first = asked();

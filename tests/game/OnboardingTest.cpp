@@ -11,13 +11,13 @@
 #include "engine/core/Engine.h"
 #include "engine/script/ScriptRunner.h"
 #include "engine/ui/Text.h"
-#include "game/ads/GameAdsBackend.h"
 #include "game/ads/SDKManager.h"
 #include "game/ads/ZoofoldManagerAds.h"
 #include "game/catalogue/ZoofoldManager.h"
 #include "game/onboarding/OnboardingManager.h"
 #include "game/onboarding/SkipButton.h"
 #include "game/progress/ProgressManager.h"
+#include "tests/game/FakeAdsSdk.h"
 #include "tests/game/MergeFixture.h"
 
 using namespace zoofold;
@@ -183,24 +183,6 @@ TEST(OnboardingStepTest, StartAndCompleteRaiseOnce) {
     EXPECT_EQ(step.StepData(), "Lion");
 }
 
-// Rewarded videos answered as the test says; every variant asked for is recorded.
-class ScriptedRewards : public IGameAdsBackend {
-  public:
-    explicit ScriptedRewards(bool watch) : watch_(watch) {}
-    void ShowInterstitial(const std::string& variant, std::function<void()> done) override {
-        interstitials.push_back(variant);
-        if (done) done();
-    }
-    void ShowRewarded(const std::string& variant, std::function<void(bool)> outcome) override {
-        rewarded.push_back(variant);
-        if (outcome) outcome(watch_);
-    }
-    std::vector<std::string> rewarded, interstitials;
-
-  private:
-    bool watch_;
-};
-
 class SkipButtonTest : public game_test::MergeFixture {
   protected:
     void OpenMerge() {
@@ -239,14 +221,14 @@ TEST_F(SkipButtonTest, HiddenBelowLevelTwoAndInReviewMode) {
 }
 
 TEST_F(SkipButtonTest, SpendingTheLastPointLeavesAtOnceAndShowsTheEarnBadgeNextTime) {
-    auto ads = std::make_shared<ScriptedRewards>(true);
-    ZoofoldManager::Ads::SetBackend(ads);
+    auto ads = game_test::FakeAdsSdk::Install();
+    ads->initialized = ads->interstitialReady = true;
     ProgressManager::Level() = 2;
     E().Prefs().SetString("DATABASED_VARIABLE.Skips", "1");
     OpenMerge();
     TapSkip();
     EXPECT_EQ(E().ActiveScreen(), "Main");
-    EXPECT_TRUE(ads->interstitials.empty()) << "a skip shows no interstitial";
+    EXPECT_TRUE(ads->Calls("interstitial").empty()) << "a skip shows no interstitial";
     EXPECT_EQ(Stored("DATABASED_VARIABLE.Skips"), "0");
     EXPECT_EQ(Stored("DATABASED_VARIABLE.FirstSkipUsed"), "True");
     const auto events = SentEvents();
@@ -263,16 +245,16 @@ TEST_F(SkipButtonTest, SpendingTheLastPointLeavesAtOnceAndShowsTheEarnBadgeNextT
 TEST_F(SkipButtonTest, WithNoPointsAWatchedVideoSetsFiveAndSkipsAClosedOneDoesNothing) {
     ProgressManager::Level() = 2;
     E().Prefs().SetString("DATABASED_VARIABLE.Skips", "0");
-    auto closed = std::make_shared<ScriptedRewards>(false);
-    ZoofoldManager::Ads::SetBackend(closed);
+    auto ads = game_test::FakeAdsSdk::Install();
+    ads->initialized = ads->rewardedReady = true;
+    ads->answer = game_test::FakeAdsSdk::Answer::Cancelled;
     OpenMerge();
     TapSkip();
-    EXPECT_EQ(closed->rewarded, std::vector<std::string>{"earn_skips"});
+    EXPECT_EQ(ads->Calls("rewarded"), std::vector<std::string>{"rewarded:earn_skips"});
     EXPECT_EQ(E().ActiveScreen(), "Merge");
     EXPECT_EQ(Stored("DATABASED_VARIABLE.Skips"), "0");
 
-    auto watched = std::make_shared<ScriptedRewards>(true);
-    ZoofoldManager::Ads::SetBackend(watched);
+    ads->answer = game_test::FakeAdsSdk::Answer::Watched;
     TapSkip();
     EXPECT_EQ(E().ActiveScreen(), "Main");
     EXPECT_EQ(Stored("DATABASED_VARIABLE.Skips"), "5") << "set to 5, no point spent";
