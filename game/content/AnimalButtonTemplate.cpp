@@ -3,6 +3,7 @@
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/UiFactory.h"
 #include "game/content/ContentKit.h"
+#include "game/content/OnboardingContent.h"
 
 namespace zoofold::content {
 
@@ -54,6 +55,7 @@ AnimalSelectorButton& BuildAnimalButton(engine::GameObject& parent, std::string 
     animalButton.IgnoreLocked = look.ignoreLocked;
     animalButton.FingerPointer = &finger.Owner();
     animalButton.Outline = &outline.Owner();
+    AddHighlightMotion(outline.Owner(), finger.Owner());
     return animalButton;
 }
 
