@@ -77,13 +77,27 @@ class ContinueGuide final : public engine::Component {
 
 }  // namespace
 
-void AddHighlightMotion(GameObject& outline, GameObject& finger) {
-    auto& swell = outline.AddComponent<Pulse>();
+HighlightParts AddHighlightParts(GameObject& control, glm::vec2 fingerPosition,
+                                 glm::vec2 fingerSize) {
+    engine::Image& outline = engine::UiFactory::CreateImage(control, "Outline", palette::Accent);
+    outline.sprite = sprites::Outline;
+    outline.raycastTarget = false;
+    outline.Owner().GetComponent<engine::RectTransform>()->Stretch();
+    outline.Owner().SetActive(false);
+    auto& swell = outline.Owner().AddComponent<Pulse>();
     swell.period = 0.9f;
     swell.scaleAmplitude = 0.08f;
-    auto& bob = finger.AddComponent<Pulse>();
+
+    engine::Image& finger = engine::UiFactory::CreateImage(control, "FingerPointer");
+    finger.sprite = sprites::Finger;
+    finger.raycastTarget = false;
+    finger.Owner().GetComponent<engine::RectTransform>()->Place({0.5f, 0}, fingerPosition,
+                                                                fingerSize);
+    finger.Owner().SetActive(false);
+    auto& bob = finger.Owner().AddComponent<Pulse>();
     bob.period = 0.9f;
     bob.bob = {0.0f, 18.0f};
+    return {&outline.Owner(), &finger.Owner()};
 }
 
 UIButton& DecorateForOnboarding(engine::Button& button) {
@@ -92,20 +106,10 @@ UIButton& DecorateForOnboarding(engine::Button& button) {
     if (!look) look = &o.AddComponent<UIButton>();
     if (!look->canvasGroup) look->canvasGroup = &o.AddComponent<engine::CanvasGroup>();
     if (look->highlight && look->fingerPointer) return *look;
-    engine::Image& outline = engine::UiFactory::CreateImage(o, "Outline", palette::Accent);
-    outline.sprite = sprites::Outline;
-    outline.raycastTarget = false;
-    outline.Owner().GetComponent<engine::RectTransform>()->Stretch();
-    outline.Owner().SetActive(false);
-    // Below the button, pointing up at it.
-    engine::Image& finger = engine::UiFactory::CreateImage(o, "FingerPointer");
-    finger.sprite = sprites::Finger;
-    finger.raycastTarget = false;
-    finger.Owner().GetComponent<engine::RectTransform>()->Place({0.5f, 0}, {0, -40}, {72, 72});
-    finger.Owner().SetActive(false);
-    AddHighlightMotion(outline.Owner(), finger.Owner());
-    look->highlight = &outline.Owner();
-    look->fingerPointer = &finger.Owner();
+    // The finger below the button, pointing up at it.
+    const HighlightParts parts = AddHighlightParts(o, {0, -40}, {72, 72});
+    look->highlight = parts.outline;
+    look->fingerPointer = parts.finger;
     return *look;
 }
 

@@ -9,6 +9,8 @@
 //   1 "Animations": Tabs, Data "1" (AnimationsTab), on the next "Main".
 // While the stored stage is 1 the merge screen highlights its ContinueButton: the manager lives
 // on "Main", so the continue step is the merge screen's own, shown from the stored stage.
+#include <glm/vec2.hpp>
+
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Handle.h"
@@ -42,8 +44,14 @@ void BuildOnboarding(engine::GameObject& holder, const OnboardingControls& contr
 // UIButton that shows them; an existing UIButton gets the decorations it lacks.
 UIButton& DecorateForOnboarding(engine::Button& button);
 
-// Keeps the outline and the finger pointer of a highlight moving while they show.
-void AddHighlightMotion(engine::GameObject& outline, engine::GameObject& finger);
+// The hidden decorations of a highlighted control: a pulsing outline over all of `control` and
+// a finger pointer that bobs at `fingerPosition` from the control's bottom edge.
+struct HighlightParts {
+    engine::GameObject* outline = nullptr;
+    engine::GameObject* finger = nullptr;
+};
+HighlightParts AddHighlightParts(engine::GameObject& control, glm::vec2 fingerPosition,
+                                 glm::vec2 fingerSize);
 
 // On the merge screen: a component on `holder` highlights `proceed` while the stored stage is
 // AnimationsStage.
