@@ -3,6 +3,7 @@
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/UiFactory.h"
 #include "game/content/ContentKit.h"
+#include "game/content/OnboardingContent.h"
 
 namespace zoofold::content {
 
@@ -33,16 +34,7 @@ AnimalSelectorButton& BuildAnimalButton(engine::GameObject& parent, std::string 
     badge.raycastTarget = false;
     badge.Owner().GetComponent<engine::RectTransform>()->Place({1, 1}, {-4, -4}, {48, 48});
     badge.Owner().SetActive(false);
-    engine::Image& outline = engine::UiFactory::CreateImage(o, "Outline", palette::Accent);
-    outline.sprite = sprites::Outline;
-    outline.raycastTarget = false;
-    outline.Owner().GetComponent<engine::RectTransform>()->Stretch();
-    outline.Owner().SetActive(false);
-    engine::Image& finger = engine::UiFactory::CreateImage(o, "FingerPointer");
-    finger.sprite = sprites::Finger;
-    finger.raycastTarget = false;
-    finger.Owner().GetComponent<engine::RectTransform>()->Place({0.5f, 0}, {0, -30}, {64, 64});
-    finger.Owner().SetActive(false);
+    const HighlightParts highlight = AddHighlightParts(o, {0, -30}, {64, 64});
 
     auto& animalButton = o.AddComponent<AnimalSelectorButton>();
     animalButton.background = &background;
@@ -52,8 +44,8 @@ AnimalSelectorButton& BuildAnimalButton(engine::GameObject& parent, std::string 
     animalButton.lockedRVImageOverlay = &badge.Owner();
     animalButton.indexText = number;
     animalButton.IgnoreLocked = look.ignoreLocked;
-    animalButton.FingerPointer = &finger.Owner();
-    animalButton.Outline = &outline.Owner();
+    animalButton.FingerPointer = highlight.finger;
+    animalButton.Outline = highlight.outline;
     return animalButton;
 }
 

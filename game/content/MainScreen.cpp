@@ -11,10 +11,11 @@
 #include "game/catalogue/AnimalDatabase.h"
 #include "game/content/AnimalButtonTemplate.h"
 #include "game/content/ContentKit.h"
+#include "game/content/OnboardingContent.h"
+#include "game/offline/SimpleOfflineEarningsManager.h"
 #include "game/progress/AnimalProgression.h"
 #include "game/progress/LevelUpCanvas.h"
 #include "game/progress/ProgressLevel.h"
-#include "game/offline/SimpleOfflineEarningsManager.h"
 #include "game/progress/ProgressManager.h"
 #include "game/ui/AnimalDataViewer.h"
 #include "game/ui/AnimalSelectorButtonManager.h"
@@ -523,6 +524,10 @@ void BuildMainScreen(engine::Engine& engine) {
     // ---------------------------------------------------------------- time away
     // Measured while "Main" is up; no handler grants anything yet.
     roots.Object("OfflineEarnings").AddComponent<SimpleOfflineEarningsManager>();
+
+    // ---------------------------------------------------------------- onboarding
+    BuildOnboarding(roots.Object("Onboarding"),
+                    {&collectionList, &partnerList, &mergeButton, &tabGroup});
 
     // What covers the stage, for the orbit rig's framing.
     for (const char* name : {"TopBar", "InfoPanel", "InfoToggle", "Tabs", "Panels", "MergeMenu"})

@@ -17,6 +17,7 @@
 #include "engine/ui/UiFactory.h"
 #include "game/content/AnimalButtonTemplate.h"
 #include "game/content/ContentKit.h"
+#include "game/content/OnboardingContent.h"
 #include "game/merge/AnimalRunningIntoTheMiddle.h"
 #include "game/merge/MergeAnimationScript.h"
 #include "game/merge/ZoofoldScene.h"
@@ -340,6 +341,7 @@ void BuildMergeScreen(engine::Engine& engine) {
                                                         if (ZoofoldScene* s = h.Get())
                                                             s->LoadMainScene(false);
                                                     }}};
+    GuideContinue(sceneObject, proceed);
     auto& showContinue = AddStep<Animation_SwapObjectsOut>(sequence, "ShowContinueButton");
     showContinue.toEnable = {&proceed.Owner()};
 

@@ -98,4 +98,32 @@ TEST_F(ConsentRunTest, StoredAnalyticsDenialDropsEventsAndTurnsCrashCollectionOf
               1u);
 }
 
+// A new player by script: the popup, then the guide through the first merge; the next run resumes
+// the guide at its next stage with the merge and the answers kept.
+TEST_F(ConsentRunTest, OnboardingGuidesTheFirstMergeAndResumesAfterARestart) {
+    auto first = Play("onboarding-first-run.script");
+    ASSERT_EQ(first.status, 0) << first.out;
+    std::string analytics = Events("firebase-analytics");
+    const auto merged = Lines(analytics, "\"name\":\"animal_merged\"");
+    ASSERT_EQ(merged.size(), 1u) << analytics;
+    EXPECT_EQ(merged[0].substr(merged[0].rfind('\t') + 1), "delivered");
+    EXPECT_EQ(Lines(analytics, "\"name\":\"onboarding_stage_complete\"").size(), 1u) << analytics;
+    std::string prefs = Prefs();
+    EXPECT_EQ(Lines(prefs, "DATABASED_VARIABLE.StageIndex\ttext\t1").size(), 1u) << prefs;
+    EXPECT_EQ(Lines(prefs, "DATABASED_VARIABLE.StepIndex\ttext\t0").size(), 1u) << prefs;
+
+    auto resumed = Play("onboarding-resume.script");
+    ASSERT_EQ(resumed.status, 0) << resumed.out;
+    EXPECT_EQ(Lines(Events("privacy-popup"), "ShowTosAndPrivacyPolicyPopup").size(), 1u);
+    prefs = Prefs();
+    EXPECT_EQ(Lines(prefs, "DATABASED_VARIABLE.StageIndex\ttext\t2").size(), 1u) << prefs;
+    EXPECT_EQ(Lines(prefs, "DATABASED_VARIABLE.Ligle.Unlocked\ttext\tTrue").size(), 1u) << prefs;
+    EXPECT_EQ(Lines(prefs, "consent_status_Analytics\tint\t1").size(), 1u) << prefs;
+    analytics = Events("firebase-analytics");
+    const auto stages = Lines(analytics, "\"name\":\"onboarding_stage_complete\"");
+    ASSERT_EQ(stages.size(), 2u) << analytics;
+    EXPECT_NE(stages[1].find("\"stage\":\"1\""), std::string::npos) << stages[1];
+    EXPECT_TRUE(Lines(analytics, "\tdropped").empty()) << analytics;
+}
+
 }  // namespace
