@@ -49,6 +49,8 @@ class AdsRunTest : public ::testing::Test {
     void LockFrogBehindAVideo() {
         engine::PreferenceStore store(dir.Path());
         store.SetString("DATABASED_VARIABLE.Frog.LockedRV", "True");
+        // A player past the new-player guide, which would hold every button but its own.
+        store.SetString("DATABASED_VARIABLE.StageIndex", "2");
     }
     std::string Sandbox(const std::string& json) {
         const auto file = dir.Path().parent_path() / (dir.Path().filename().string() + ".json");

@@ -127,6 +127,8 @@ TEST_F(GameAdsRunTest, ReviewModeAndTheRemoteInterstitialSwitchKeepAdsAway) {
             OnePointBeforeAVideoReward();
             engine::PreferenceStore store(dir.Path());
             store.SetString("DATABASED_VARIABLE.Frog.LockedRV", "True");
+            // Past the new-player guide, which would hold every button but its own.
+            store.SetString("DATABASED_VARIABLE.StageIndex", "2");
         }
         const auto run = Play(c.script, c.sandbox);
         ASSERT_EQ(run.status, 0) << run.out;
