@@ -194,9 +194,28 @@ class GenericPriorityQueue final : public IFixedSizePriorityQueue<TNode*, TPrior
         return Key{node->Priority, node->InsertionIndex};
     }
     [[nodiscard]] bool ComesBefore(const Key& a, const Key& b) const {
-        const int order = _comparer ? _comparer(a.priority, b.priority)
-                                    : DefaultPriorityCompare(a.priority, b.priority);
-        return order < 0 || (order == 0 && a.insertion < b.insertion);
+        return _comparer ? ComesBeforeBy(_comparer, a, b) : ComesBeforeBy(DefaultOrder{}, a, b);
+    }
+
+    // The heap walks take the order as a template argument, so the common case (no comparer)
+    // compares inline instead of testing for a comparer at every step.
+    struct DefaultOrder {
+        int operator()(const TPriority& a, const TPriority& b) const {
+            return DefaultPriorityCompare(a, b);
+        }
+    };
+    template <class Order>
+    [[nodiscard]] static bool ComesBeforeBy(const Order& order, const Key& a, const Key& b) {
+        const int result = order(a.priority, b.priority);
+        return result < 0 || (result == 0 && a.insertion < b.insertion);
+    }
+    // Runs `walk` with the queue's order.
+    template <class Walk>
+    void WithOrder(Walk&& walk) {
+        if (_comparer)
+            walk(_comparer);
+        else
+            walk(DefaultOrder{});
     }
 
     void Place(TNode* node, const Key& key, std::int32_t index) {
@@ -206,10 +225,14 @@ class GenericPriorityQueue final : public IFixedSizePriorityQueue<TNode*, TPrior
 
     // Moves `node` from the free slot `index` towards the root.
     void CascadeUp(TNode* node, std::int32_t index) {
+        WithOrder([&](const auto& order) { CascadeUpBy(order, node, index); });
+    }
+    template <class Order>
+    void CascadeUpBy(const Order& order, TNode* node, std::int32_t index) {
         const Key key = KeyOf(node);
         while (index > 1) {
             const std::int32_t parent = index / 2;
-            if (!ComesBefore(key, _heap[Slot(parent)].key)) break;
+            if (!ComesBeforeBy(order, key, _heap[Slot(parent)].key)) break;
             Place(_heap[Slot(parent)].node, _heap[Slot(parent)].key, index);
             index = parent;
         }
@@ -237,19 +260,23 @@ class GenericPriorityQueue final : public IFixedSizePriorityQueue<TNode*, TPrior
     // `node` (the former last) rises from there. The last node usually belongs near the bottom,
     // so this needs about half the comparisons of sifting it down from the root.
     void RefillRoot(TNode* node, const Key& key) {
+        WithOrder([&](const auto& order) { RefillRootBy(order, node, key); });
+    }
+    template <class Order>
+    void RefillRootBy(const Order& order, TNode* node, const Key& key) {
         std::int32_t hole = 1;
         for (;;) {
             std::int32_t child = 2 * hole;
             if (child > _numNodes) break;
             if (child + 1 <= _numNodes &&
-                ComesBefore(_heap[Slot(child + 1)].key, _heap[Slot(child)].key))
+                ComesBeforeBy(order, _heap[Slot(child + 1)].key, _heap[Slot(child)].key))
                 ++child;
             Place(_heap[Slot(child)].node, _heap[Slot(child)].key, hole);
             hole = child;
         }
         while (hole > 1) {
             const std::int32_t parent = hole / 2;
-            if (!ComesBefore(key, _heap[Slot(parent)].key)) break;
+            if (!ComesBeforeBy(order, key, _heap[Slot(parent)].key)) break;
             Place(_heap[Slot(parent)].node, _heap[Slot(parent)].key, hole);
             hole = parent;
         }

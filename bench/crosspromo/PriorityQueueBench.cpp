@@ -27,10 +27,13 @@ const std::vector<float>& Priorities() {
     return priorities;
 }
 
-void BM_SimplePriorityQueue(benchmark::State& state) {
+// With `useItemCache` the queue's item cache is in use from the start (one lookup before the
+// traffic), as the download manager uses it.
+void RunSimplePriorityQueue(benchmark::State& state, bool useItemCache) {
     const auto& priorities = Priorities();
     for (auto _ : state) {
         tessary::SimplePriorityQueue<int> queue;
+        if (useItemCache) benchmark::DoNotOptimize(queue.Contains(-1));
         for (int i = 0; i < Items; ++i) queue.Enqueue(i, priorities[static_cast<std::size_t>(i)]);
         std::int64_t sum = 0;
         int item = 0;
@@ -39,22 +42,12 @@ void BM_SimplePriorityQueue(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * Items);
 }
+void BM_SimplePriorityQueue(benchmark::State& state) {
+    RunSimplePriorityQueue(state, false);
+}
 BENCHMARK(BM_SimplePriorityQueue)->Unit(benchmark::kMillisecond);
-
-// The same with the item cache in use from the start (one lookup before the traffic), as the
-// download manager uses it.
 void BM_SimplePriorityQueueWithItemCache(benchmark::State& state) {
-    const auto& priorities = Priorities();
-    for (auto _ : state) {
-        tessary::SimplePriorityQueue<int> queue;
-        benchmark::DoNotOptimize(queue.Contains(-1));
-        for (int i = 0; i < Items; ++i) queue.Enqueue(i, priorities[static_cast<std::size_t>(i)]);
-        std::int64_t sum = 0;
-        int item = 0;
-        while (queue.TryDequeue(item)) sum += item;
-        benchmark::DoNotOptimize(sum);
-    }
-    state.SetItemsProcessed(state.iterations() * Items);
+    RunSimplePriorityQueue(state, true);
 }
 BENCHMARK(BM_SimplePriorityQueueWithItemCache)->Unit(benchmark::kMillisecond);
 

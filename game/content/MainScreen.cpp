@@ -13,6 +13,7 @@
 #include "game/progress/AnimalProgression.h"
 #include "game/progress/LevelUpCanvas.h"
 #include "game/progress/ProgressLevel.h"
+#include "game/offline/SimpleOfflineEarningsManager.h"
 #include "game/progress/ProgressManager.h"
 #include "game/ui/AnimalDataViewer.h"
 #include "game/ui/AnimalSelectorButtonManager.h"
@@ -514,6 +515,10 @@ void BuildMainScreen(engine::Engine& engine) {
     progress.currentLevelText = &currentLevel;
     progress.nextLevelText = &nextLevel;
     progress.nextLevelRequirementDescription = &requirement;
+
+    // ---------------------------------------------------------------- time away
+    // Measured while "Main" is up; no handler grants anything yet.
+    roots.Object("OfflineEarnings").AddComponent<SimpleOfflineEarningsManager>();
 
     // What covers the stage, for the orbit rig's framing.
     for (const char* name : {"TopBar", "InfoPanel", "InfoToggle", "Tabs", "Panels", "MergeMenu"})

@@ -20,6 +20,7 @@
 #include "game/merge/AnimalRunningIntoTheMiddle.h"
 #include "game/merge/MergeAnimationScript.h"
 #include "game/merge/ZoofoldScene.h"
+#include "game/onboarding/SkipButton.h"
 #include "game/view/RevealFraming.h"
 
 namespace zoofold::content {
@@ -333,6 +334,30 @@ void BuildMergeScreen(engine::Engine& engine) {
     proceed.Owner().SetActive(false);
     auto& showContinue = AddStep<Animation_SwapObjectsOut>(sequence, "ShowContinueButton");
     showContinue.toEnable = {&proceed.Owner()};
+
+    // The skip control leaves the sequence at once for a stored point, or earns points.
+    engine::Canvas& skipCanvas = roots.Canvas("SkipCanvas", 6, true);
+    GameObject& skipButtonHolder = skipCanvas.Owner();
+    engine::Button& skipControl = ActionButton(skipButtonHolder, "SkipButton", "Skip", [] {});
+    auto& skip = skipControl.Owner().AddComponent<SkipButton>();
+    skipControl.onClick.Add([h = Handle<SkipButton>(&skip)] {
+        if (SkipButton* b = h.Get()) b->OnSkipButtonPressed();
+    });
+    skipControl.Owner().GetComponent<engine::RectTransform>()->Place({1, 1}, {-150, -110},
+                                                                     {240, 110});
+    skip.SkipText = &Label(skipControl.Owner(), "SkipText", "(3)", 34);
+    skip.SkipText->Owner().GetComponent<engine::RectTransform>()->Place({0.5f, 0}, {0, -30},
+                                                                        {240, 50});
+    engine::Image& addSkips = Panel(skipControl.Owner(), "AddSkips", palette::Accent);
+    addSkips.Owner().GetComponent<engine::RectTransform>()->Place({0, 0.5f}, {-70, 0}, {90, 90});
+    Label(addSkips.Owner(), "AddSkipsLabel", "+5", 36);
+    addSkips.Owner().SetActive(false);
+    skip.AddSkipsObject = &addSkips.Owner();
+    engine::Image& finger = Panel(skipButtonHolder, "SkipFinger", palette::Sheet);
+    finger.Owner().GetComponent<engine::RectTransform>()->Place({1, 1}, {-150, -230}, {120, 80});
+    Label(finger.Owner(), "SkipFingerLabel", "Tap to skip", 26);
+    finger.Owner().SetActive(false);
+    skip.FingerPointer = &finger.Owner();
 
     script.scaleUpAnimationA = scaleA;
     script.enableMagic = &enableMagic;

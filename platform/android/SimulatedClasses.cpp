@@ -384,6 +384,61 @@ void DefinePackageManager(JavaRuntime& rt, Device& device) {
                 });
 }
 
+// A Java exception: its class and message.
+class ThrowableInstance : public JavaInstance {
+  public:
+    ThrowableInstance(const JavaClassDef& cls, std::string message)
+        : JavaInstance(cls), message_(std::move(message)) {}
+    [[nodiscard]] const std::string& Message() const noexcept { return message_; }
+
+  private:
+    std::string message_;
+};
+
+// The main looper's thread and its default uncaught-exception handler: the handler records a
+// fatal crash with the crash reporter and ends the application, as an uncaught exception does.
+void DefineUncaughtExceptions(JavaRuntime& rt, Device& device) {
+    auto& exception = rt.DefineClass("java.lang.Exception");
+    exception.Constructor({T::String()}, [](const JavaClassDef& c, const JavaArgs& a) {
+        return std::static_pointer_cast<JavaInstance>(
+            std::make_shared<ThrowableInstance>(c, a.Get<std::string>(0)));
+    });
+    exception.Method("getMessage", {}, T::String(), [](JavaInstance* self, const JavaArgs&) {
+        return JavaValue(static_cast<ThrowableInstance*>(self)->Message());
+    });
+    auto& handler = rt.DefineClass("java.lang.Thread$UncaughtExceptionHandler");
+    handler.Method(
+        "uncaughtException", {T::Object("java.lang.Thread"), T::Object()}, T::Void(),
+        [&device](JavaInstance*, const JavaArgs& a) {
+            auto thrown = a.Get<std::shared_ptr<JavaInstance>>(1);
+            std::string text = thrown ? thrown->Class().Name() : std::string("java.lang.Throwable");
+            if (auto* t = dynamic_cast<ThrowableInstance*>(thrown.get()))
+                text += ": " + t->Message();
+            device.Record().Append(CrashReportingSandbox::Vendor, "crash",
+                                   {{"thread", "main"}, {"exception", text}, {"fatal", true}});
+            device.GetEngine().Log().Error("FATAL EXCEPTION: main " + text);
+            device.GetEngine().RequestQuit();
+            return JavaValue();
+        });
+    auto& thread = rt.DefineClass("java.lang.Thread");
+    thread.Method("getName", {}, T::String(),
+                  [](JavaInstance*, const JavaArgs&) { return JavaValue(std::string("main")); });
+    thread.Method("getUncaughtExceptionHandler", {},
+                  T::Object("java.lang.Thread$UncaughtExceptionHandler"),
+                  [&handler](JavaInstance*, const JavaArgs&) {
+                      return JavaValue(std::make_shared<JavaInstance>(handler));
+                  });
+    auto& looper = rt.DefineClass("android.os.Looper");
+    looper.Static("getMainLooper", {}, T::Object("android.os.Looper"),
+                  [&looper](JavaInstance*, const JavaArgs&) {
+                      return JavaValue(std::make_shared<JavaInstance>(looper));
+                  });
+    looper.Method("getThread", {}, T::Object("java.lang.Thread"),
+                  [&thread](JavaInstance*, const JavaArgs&) {
+                      return JavaValue(std::make_shared<JavaInstance>(thread));
+                  });
+}
+
 }  // namespace
 
 void RegisterSimulatedClasses(JavaRuntime& runtime, Device& device) {
@@ -396,6 +451,7 @@ void RegisterSimulatedClasses(JavaRuntime& runtime, Device& device) {
     DefineBundle(runtime);
     DefineLocale(runtime, device);
     DefinePackageManager(runtime, device);
+    DefineUncaughtExceptions(runtime, device);
 }
 
 }  // namespace platform::android

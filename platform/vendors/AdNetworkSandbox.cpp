@@ -5,6 +5,7 @@
 
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/UiFactory.h"
+#include "platform/device/Device.h"
 
 namespace platform {
 
@@ -20,6 +21,32 @@ const char* KindName(AdKind kind) {
             return "banner";
     }
     return "";
+}
+
+// A full-screen canvas kept across screen loads; its backdrop takes every press, so nothing
+// under it can be reached.
+engine::GameObject& CreateFullScreenPanel(engine::Engine& engine, const char* name,
+                                          engine::Color color) {
+    (void)engine::EventSystem::Of(engine);
+    engine::Canvas& canvas =
+        engine::UiFactory::CreateCanvas(engine, name, AdNetworkSandbox::SortOrder);
+    engine::GameObject& root = canvas.Owner();
+    root.KeepAcrossLoads();
+    engine::UiFactory::CreateStretched(root, "Backdrop");
+    root.Find("Backdrop")->AddComponent<engine::Image>().color = color;
+    return root;
+}
+
+// AdCloseButton in the panel's top right corner.
+engine::Button& CreateCloseButton(engine::GameObject& panel) {
+    engine::Button& close =
+        engine::UiFactory::CreateButton(panel, AdNetworkSandbox::CloseButtonName, "X");
+    auto& crt = *close.Owner().GetComponent<engine::RectTransform>();
+    crt.SetAnchors({1.0f, 1.0f}, {1.0f, 1.0f});
+    crt.pivot = {1.0f, 1.0f};
+    crt.anchoredPosition = {-30.0f, -30.0f};
+    crt.sizeDelta = {120.0f, 120.0f};
+    return close;
 }
 
 }  // namespace
@@ -65,6 +92,11 @@ void AdNetworkSandbox::Emit(std::function<void()> call) {
     thread_.Post(std::move(call));
 }
 
+AdNetworkSandbox::Listener AdNetworkSandbox::CurrentListener() const {
+    std::lock_guard lock(mutex_);
+    return listener_;
+}
+
 void AdNetworkSandbox::Init(const std::string& appKey) {
     record_.Append(Vendor, "init", {{"appKey", appKey}});
     double delay = 0;
@@ -72,18 +104,22 @@ void AdNetworkSandbox::Init(const std::string& appKey) {
         std::lock_guard lock(mutex_);
         if (initialized_ || initializing_) return;
         initializing_ = true;
+        testSuiteEnabled_ = testSuiteRequested_;
         delay = settings_.initLatencySeconds;
     }
     thread_.PostAfter(delay, [this] {
         Listener listener;
+        std::optional<std::string> segment;
         {
             std::lock_guard lock(mutex_);
             initialized_ = true;
             initializing_ = false;
             listener = listener_;
+            segment = std::exchange(pendingSegment_, std::nullopt);
         }
         record_.Append(Vendor, "onInitializationComplete", nlohmann::json::object());
         if (listener.onInitializationComplete) listener.onInitializationComplete();
+        if (segment) AnswerSegment(std::move(*segment));
         LoadRewardedLater();
     });
 }
@@ -103,6 +139,10 @@ void AdNetworkSandbox::SetConsent(bool consent) {
 
 void AdNetworkSandbox::SetMetaData(const std::string& key, const std::string& value) {
     record_.Append(Vendor, "setMetaData", {{"key", key}, {"value", value}});
+    if (key == "is_test_suite") {
+        std::lock_guard lock(mutex_);
+        testSuiteRequested_ = value == "enable";
+    }
 }
 
 void AdNetworkSandbox::ShouldTrackNetworkState(bool track) {
@@ -110,8 +150,25 @@ void AdNetworkSandbox::ShouldTrackNetworkState(bool track) {
 }
 
 void AdNetworkSandbox::SetSegment(const nlohmann::json& segment) {
-    record_.Append(Vendor, "setSegment",
-                   {{"segment", segment.is_object() ? segment : nlohmann::json::object()}});
+    const nlohmann::json kept = segment.is_object() ? segment : nlohmann::json::object();
+    record_.Append(Vendor, "setSegment", {{"segment", kept}});
+    {
+        // The server answers a segment once the SDK is initialised.
+        std::lock_guard lock(mutex_);
+        if (!initialized_) {
+            pendingSegment_ = kept.dump();
+            return;
+        }
+    }
+    AnswerSegment(kept.dump());
+}
+
+void AdNetworkSandbox::AnswerSegment(std::string text) {
+    Emit([this, text = std::move(text)] {
+        record_.Append(Vendor, "onSegmentReceived", {{"segment", text}});
+        const Listener listener = CurrentListener();
+        if (listener.onSegmentReceived) listener.onSegmentReceived(text);
+    });
 }
 
 void AdNetworkSandbox::SetClientSideCallbacks(bool enabled) {
@@ -120,6 +177,24 @@ void AdNetworkSandbox::SetClientSideCallbacks(bool enabled) {
 
 void AdNetworkSandbox::OnApplicationPause(bool paused) {
     record_.Append(Vendor, "onApplicationPause", {{"paused", paused}});
+    if (paused) {
+        if (!pausedAt_) pausedAt_ = thread_.Now();
+        return;
+    }
+    if (pausedAt_ && showing_) showing_->shownAt += thread_.Now() - *pausedAt_;
+    pausedAt_.reset();
+    if (bannerScreenOpen_) {
+        bannerScreenOpen_ = false;
+        Emit([this, listener = CurrentListener()] {
+            record_.Append(Vendor, "onBannerAdScreenDismissed", nlohmann::json::object());
+            if (listener.onBannerScreenDismissed) listener.onBannerScreenDismissed();
+        });
+    }
+}
+
+double AdNetworkSandbox::ShownFor() const {
+    if (!showing_) return 0;
+    return (pausedAt_ ? *pausedAt_ : thread_.Now()) - showing_->shownAt;
 }
 
 void AdNetworkSandbox::AdQualityStart(const std::string& appKey) {
@@ -128,6 +203,48 @@ void AdNetworkSandbox::AdQualityStart(const std::string& appKey) {
 
 void AdNetworkSandbox::AdQualitySetUserConsent(bool consent) {
     record_.Append(Vendor, "adQuality.setUserConsent", {{"consent", consent}});
+}
+
+void AdNetworkSandbox::ValidateIntegration() {
+    bool initialized = false;
+    bool hasListener = false;
+    {
+        std::lock_guard lock(mutex_);
+        initialized = initialized_;
+        hasListener = static_cast<bool>(listener_.onInitializationComplete);
+    }
+    record_.Append(Vendor, "validateIntegration",
+                   {{"initialized", initialized}, {"listener", hasListener}});
+    engine::EngineLog& log = engine_.Log();
+    log.Info("Ad network integration check");
+    log.Info(std::string("SDK initialized - ") + (initialized ? "VERIFIED" : "NOT VERIFIED"));
+    log.Info(std::string("Listener set - ") + (hasListener ? "VERIFIED" : "NOT VERIFIED"));
+    log.Info("Adapter Sandbox - VERIFIED");
+}
+
+void AdNetworkSandbox::LaunchTestSuite() {
+    bool enabled = false;
+    {
+        std::lock_guard lock(mutex_);
+        enabled = testSuiteEnabled_ && initialized_;
+    }
+    record_.Append(Vendor, "launchTestSuite", {{"enabled", enabled}});
+    if (!enabled) {
+        engine_.Log().Warning(
+            "Ad network test suite is off: set the metadata \"is_test_suite\" to \"enable\" "
+            "before init");
+        return;
+    }
+    if (!testSuite_.Exists()) BuildTestSuite();
+}
+
+bool AdNetworkSandbox::IsTestSuiteShowing() const {
+    return testSuite_.Exists();
+}
+
+void AdNetworkSandbox::SetRewardCallbackDelay(double seconds) {
+    std::lock_guard lock(mutex_);
+    rewardDelay_ = std::max(0.0, seconds);
 }
 
 void AdNetworkSandbox::LoadInterstitial() {
@@ -275,9 +392,12 @@ void AdNetworkSandbox::ReportImpression(AdKind kind, const std::string& placemen
                   : kind == AdKind::Rewarded   ? settings_.rewarded.revenue
                                                : settings_.banner.revenue;
     }
+    std::string country = "US";
+    if (const Device* device = engine_.FindState<Device>())
+        if (!device->Settings().device.region.empty()) country = device->Settings().device.region;
     nlohmann::json data = {{"adUnit", KindName(kind)}, {"placement", placement},
                            {"adNetwork", "sandbox"},   {"instanceName", "Sandbox"},
-                           {"country", "US"},          {"revenue", revenue},
+                           {"country", country},       {"revenue", revenue},
                            {"precision", "BID"}};
     Emit([this, listener, data = std::move(data)] {
         record_.Append(Vendor, "onImpressionDataReady", data);
@@ -356,6 +476,21 @@ void AdNetworkSandbox::DestroyBanner() {
     banner_.Reset();
 }
 
+void AdNetworkSandbox::ClickBanner() {
+    if (!IsBannerOnScreen()) return;
+    record_.Append(Vendor, "click", {{"adUnit", KindName(AdKind::Banner)}});
+    // The landing page opens over the game and the player leaves for it; the resume closes it.
+    bannerScreenOpen_ = true;
+    Emit([this, listener = CurrentListener()] {
+        record_.Append(Vendor, "onBannerAdClicked", nlohmann::json::object());
+        if (listener.onBannerClicked) listener.onBannerClicked();
+        record_.Append(Vendor, "onBannerAdScreenPresented", nlohmann::json::object());
+        if (listener.onBannerScreenPresented) listener.onBannerScreenPresented();
+        record_.Append(Vendor, "onBannerAdLeftApplication", nlohmann::json::object());
+        if (listener.onBannerLeftApplication) listener.onBannerLeftApplication();
+    });
+}
+
 bool AdNetworkSandbox::IsBannerOnScreen() const {
     return banner_.Exists() && banner_->ActiveSelf();
 }
@@ -371,22 +506,16 @@ double AdNetworkSandbox::RewardedSecondsLeft() const {
         std::lock_guard lock(mutex_);
         length = settings_.rewardedSeconds;
     }
-    return std::max(0.0, length - (thread_.Now() - showing_->shownAt));
+    return std::max(0.0, length - ShownFor());
 }
 
 void AdNetworkSandbox::BuildPanel(const Showing& showing) {
-    (void)engine::EventSystem::Of(engine_);
     const bool rewarded = showing.kind == AdKind::Rewarded;
-    engine::Canvas& canvas = engine::UiFactory::CreateCanvas(
-        engine_, rewarded ? RewardedPanelName : InterstitialPanelName, SortOrder);
-    engine::GameObject& root = canvas.Owner();
-    root.KeepAcrossLoads();
+    engine::GameObject& root =
+        CreateFullScreenPanel(engine_, rewarded ? RewardedPanelName : InterstitialPanelName,
+                              rewarded ? engine::Color{0.12f, 0.10f, 0.25f, 1.0f}
+                                       : engine::Color{0.1f, 0.2f, 0.3f, 1.0f});
     panel_ = &root;
-    // The full-screen backdrop takes every press: nothing under the ad can be reached.
-    engine::UiFactory::CreateStretched(root, "Backdrop");
-    auto& backdrop = *root.Find("Backdrop");
-    backdrop.AddComponent<engine::Image>().color =
-        rewarded ? engine::Color{0.12f, 0.10f, 0.25f, 1.0f} : engine::Color{0.1f, 0.2f, 0.3f, 1.0f};
     auto& title = engine::UiFactory::CreateText(
         root, "Title", rewarded ? "Sandbox rewarded video" : "Sandbox interstitial", 56.0f);
     title.alignment = engine::TextAnchor::MiddleCenter;
@@ -418,12 +547,7 @@ void AdNetworkSandbox::BuildPanel(const Showing& showing) {
         rt.anchoredPosition = {0.0f, -200.0f};
         rt.sizeDelta = {800.0f, 120.0f};
     }
-    engine::Button& close = engine::UiFactory::CreateButton(root, CloseButtonName, "X");
-    auto& crt = *close.Owner().GetComponent<engine::RectTransform>();
-    crt.SetAnchors({1.0f, 1.0f}, {1.0f, 1.0f});
-    crt.pivot = {1.0f, 1.0f};
-    crt.anchoredPosition = {-30.0f, -30.0f};
-    crt.sizeDelta = {120.0f, 120.0f};
+    engine::Button& close = CreateCloseButton(root);
     close.onClick.Add([this] { Close(); });
     // The rewarded panel can be left at any time (without the reward); the interstitial's
     // button appears after the close delay.
@@ -446,6 +570,29 @@ void AdNetworkSandbox::BuildBanner() {
     auto& label = engine::UiFactory::CreateText(strip.Owner(), "Label", "Sandbox banner", 40.0f);
     label.alignment = engine::TextAnchor::MiddleCenter;
     label.raycastTarget = false;
+    engine::Button& press = engine::UiFactory::CreateButton(strip.Owner(), BannerClickAreaName);
+    press.Owner().GetComponent<engine::RectTransform>()->Stretch();
+    press.Owner().GetComponent<engine::Image>()->color = engine::Color{1.0f, 1.0f, 1.0f, 0.0f};
+    press.onClick.Add([this] { ClickBanner(); });
+}
+
+void AdNetworkSandbox::BuildTestSuite() {
+    engine::GameObject& root =
+        CreateFullScreenPanel(engine_, "AdTestSuite", {0.15f, 0.15f, 0.15f, 1.0f});
+    testSuite_ = &root;
+    auto& title = engine::UiFactory::CreateText(root, "Title",
+                                                "Ad network test suite\n"
+                                                "Adapter Sandbox: interstitial, rewarded, banner",
+                                                48.0f);
+    title.alignment = engine::TextAnchor::MiddleCenter;
+    title.raycastTarget = false;
+    title.Owner().GetComponent<engine::RectTransform>()->sizeDelta = {1000.0f, 400.0f};
+    engine::Button& close = CreateCloseButton(root);
+    close.onClick.Add([this] {
+        record_.Append(Vendor, "testSuite.close", nlohmann::json::object());
+        if (testSuite_.Exists()) engine_.Destroy(testSuite_.Get());
+        testSuite_.Reset();
+    });
 }
 
 void AdNetworkSandbox::Update() {
@@ -456,7 +603,7 @@ void AdNetworkSandbox::Update() {
         closeDelay = settings_.closeDelaySeconds;
     }
     if (showing_->kind == AdKind::Interstitial) {
-        if (thread_.Now() - showing_->shownAt >= closeDelay)
+        if (ShownFor() >= closeDelay)
             if (auto* close = panel_->Find(CloseButtonName)) close->SetActive(true);
         return;
     }
@@ -470,14 +617,17 @@ void AdNetworkSandbox::Update() {
         showing_->rewarded = true;
         if (auto* countdown = panel_->Find("Countdown"))
             if (auto* text = countdown->GetComponent<engine::Text>()) text->text = "Reward earned";
-        Listener listener;
+        const Listener listener = CurrentListener();
+        double rewardDelay = 0;
         {
             std::lock_guard lock(mutex_);
-            listener = listener_;
+            rewardDelay = rewardDelay_;
         }
-        Emit([this, listener, placement = showing_->placement] {
+        Emit([this, listener] {
             record_.Append(Vendor, "onRewardedVideoAdEnded", nlohmann::json::object());
             if (listener.onRewardedEnded) listener.onRewardedEnded();
+        });
+        thread_.PostAfter(rewardDelay, [this, listener, placement = showing_->placement] {
             record_.Append(Vendor, "onRewardedVideoAdRewarded", {{"placement", placement}});
             if (listener.onRewardedRewarded) listener.onRewardedRewarded(placement);
         });

@@ -5,7 +5,9 @@
 // Ads show on screen: a full-screen interstitial panel whose AdCloseButton appears after the
 // close delay, a rewarded panel with a countdown that rewards only when watched to the end
 // (AdCloseButton before the end cancels), and a banner strip at the bottom. Each impression
-// reports its revenue. Callbacks run on the platform thread; everything received is recorded.
+// reports its revenue (the impression's country is the device region). A paused application
+// holds the rewarded countdown and the close delay. Callbacks run on the platform thread;
+// everything received is recorded.
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -37,7 +39,8 @@ class AdNetworkSandbox {
     static constexpr const char* BannerName = "AdBanner";
     static constexpr const char* CloseButtonName = "AdCloseButton";
     static constexpr const char* ClickAreaName = "AdClickArea";  // the interstitial's offer
-    static constexpr int SortOrder = 29000;                      // under the privacy popup
+    static constexpr const char* BannerClickAreaName = "AdBannerClickArea";
+    static constexpr int SortOrder = 29000;  // under the privacy popup
 
     // The callbacks a provider handles; unset ones are skipped. All run on the platform thread.
     struct Listener {
@@ -59,6 +62,11 @@ class AdNetworkSandbox {
         std::function<void()> onRewardedClosed;
         std::function<void()> onBannerLoaded;
         std::function<void(const std::string&)> onBannerLoadFailed;
+        std::function<void()> onBannerClicked;
+        std::function<void()> onBannerScreenPresented;
+        std::function<void()> onBannerScreenDismissed;
+        std::function<void()> onBannerLeftApplication;
+        std::function<void(const std::string&)> onSegmentReceived;  // the segment as JSON text
     };
 
     AdNetworkSandbox(engine::Engine& engine, VendorRecord& record, PlatformThread& thread);
@@ -77,12 +85,23 @@ class AdNetworkSandbox {
     void SetConsent(bool consent);
     void SetMetaData(const std::string& key, const std::string& value);
     void ShouldTrackNetworkState(bool track);
-    // `segment`: an object (custom parameters, paying flag).
+    // `segment`: an object (custom parameters, paying flag); answered with onSegmentReceived
+    // once initialised.
     void SetSegment(const nlohmann::json& segment);
     void SetClientSideCallbacks(bool enabled);
+    // Main thread. While paused the rewarded countdown and the close delay stand still; the
+    // resume after a banner click closes the banner's landing screen.
     void OnApplicationPause(bool paused);
     void AdQualityStart(const std::string& appKey);
     void AdQualitySetUserConsent(bool consent);
+    // The integration check: its report goes to the engine log and the record.
+    void ValidateIntegration();
+    // Opens the test suite panel when the metadata "is_test_suite" was "enable" at init.
+    void LaunchTestSuite();
+    [[nodiscard]] bool IsTestSuiteShowing() const;
+    // Delivers the rewarded callback this many seconds after the countdown ends (a server-side
+    // reward arrives late); 0 by default.
+    void SetRewardCallbackDelay(double seconds);
 
     void LoadInterstitial();
     [[nodiscard]] bool IsInterstitialReady() const;
@@ -101,6 +120,8 @@ class AdNetworkSandbox {
 
     // Main thread: what AdCloseButton does; hidden buttons cannot be pressed.
     void Close();
+    // Main thread: what a press on the banner does.
+    void ClickBanner();
     // Main thread: shows the close button and runs the countdown; the device calls it every
     // frame.
     void Update();
@@ -113,9 +134,10 @@ class AdNetworkSandbox {
     struct Showing {
         AdKind kind = AdKind::Interstitial;
         std::string placement;
-        double shownAt = 0;
+        double shownAt = 0;  // moved forward by the time spent paused
         bool rewarded = false;
     };
+    [[nodiscard]] double ShownFor() const;
     [[nodiscard]] bool DrawFill(double rate);
     // Takes the ready ad of `kind` for a show; the refusal's error text, empty when taken.
     [[nodiscard]] std::string Claim(AdKind kind, const std::string& placement, Listener& listener);
@@ -125,6 +147,9 @@ class AdNetworkSandbox {
     void ReportImpression(AdKind kind, const std::string& placement);
     void BuildPanel(const Showing& showing);
     void BuildBanner();
+    void BuildTestSuite();
+    void AnswerSegment(std::string text);
+    [[nodiscard]] Listener CurrentListener() const;
 
     engine::Engine& engine_;
     VendorRecord& record_;
@@ -142,11 +167,18 @@ class AdNetworkSandbox {
     bool bannerLoaded_ = false;
     bool bannerWanted_ = false;
     int bannerLoads_ = 0;
+    bool testSuiteEnabled_ = false;  // "is_test_suite" metadata, kept at init
+    bool testSuiteRequested_ = false;
+    std::optional<std::string> pendingSegment_;  // set before init: answered after it
+    double rewardDelay_ = 0;
     std::uint64_t generation_ = 0;  // answers of loads made before SetServer are dropped
     // Main thread only.
     std::optional<Showing> showing_;
     engine::Handle<engine::GameObject> panel_;
     engine::Handle<engine::GameObject> banner_;
+    engine::Handle<engine::GameObject> testSuite_;
+    std::optional<double> pausedAt_;
+    bool bannerScreenOpen_ = false;
 };
 
 }  // namespace platform

@@ -18,9 +18,9 @@ using platform::AdNetworkSettings;
 class AdNetworkSandboxTest : public testing_support::PlatformFixture {
   protected:
     AdNetworkSandbox& Ads() { return D().AdNetwork(); }
-    // Applies `settings`, listens and initialises.
+    // Applies `settings` (the device's stay), listens and initialises.
     void Start(AdNetworkSettings settings) {
-        platform::Sandbox sandbox;
+        platform::Sandbox sandbox = D().Settings();
         sandbox.adNetwork = std::move(settings);
         D().Configure(sandbox);
         const auto caller = std::this_thread::get_id();
@@ -43,7 +43,16 @@ class AdNetworkSandboxTest : public testing_support::PlatformFixture {
         l.onRewardedShowFailed = [note](const std::string& e) { note("r.showFailed:" + e); };
         l.onBannerLoaded = [note] { note("b.loaded"); };
         l.onBannerLoadFailed = [note](const std::string& e) { note("b.failed:" + e); };
-        l.onImpressionDataReady = [note](const nlohmann::json& d) {
+        l.onBannerClicked = [note] { note("b.clicked"); };
+        l.onBannerScreenPresented = [note] { note("b.presented"); };
+        l.onBannerScreenDismissed = [note] { note("b.dismissed"); };
+        l.onBannerLeftApplication = [note] { note("b.left"); };
+        l.onSegmentReceived = [note](const std::string& segment) { note("segment:" + segment); };
+        l.onImpressionDataReady = [this, note](const nlohmann::json& d) {
+            {
+                std::lock_guard lock(mutex);
+                countries.push_back(d["country"].get<std::string>());
+            }
             note("impression:" + d["adUnit"].get<std::string>() + ":" + d["revenue"].dump());
         };
         Ads().SetListener(std::move(l));
@@ -78,6 +87,7 @@ class AdNetworkSandboxTest : public testing_support::PlatformFixture {
     }
     std::mutex mutex;
     std::vector<std::string> events;
+    std::vector<std::string> countries;
     bool onCaller = false;
 };
 
@@ -260,6 +270,7 @@ TEST_F(AdNetworkSandboxTest, SettingsCallsAreRecorded) {
     Ads().OnApplicationPause(true);
     Ads().AdQualityStart("app-key-1");
     Ads().AdQualitySetUserConsent(false);
+    D().WaitIdle();
     std::vector<std::string> lines;
     for (const auto& e : Recorded(AdNetworkSandbox::Vendor))
         lines.push_back(e.call + " " + e.arguments.dump());
@@ -274,6 +285,133 @@ TEST_F(AdNetworkSandboxTest, SettingsCallsAreRecorded) {
         R"(adQuality.setUserConsent {"consent":false})",
     };
     EXPECT_EQ(lines, expected);
+    Ads().Init("app-key-1");
+    Settle(0.3);
+    // The segment is answered once the SDK is initialised.
+    const auto answers = Recorded(AdNetworkSandbox::Vendor, "onSegmentReceived");
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].arguments["segment"], R"({"RAMMemory":"4096","paying":false})");
+}
+
+TEST_F(AdNetworkSandboxTest, BannerClickOpensALandingScreenThatTheResumeCloses) {
+    Start(Quick());
+    Ads().LoadBanner();
+    Settle(0.2);
+    Ads().ClickBanner();  // loaded but not on screen: nothing to press
+    Ads().DisplayBanner();
+    Settle(0.1);
+    Take();
+    EXPECT_EQ(Tap(std::string(AdNetworkSandbox::BannerName) + "/Strip/" +
+                  AdNetworkSandbox::BannerClickAreaName),
+              0);
+    Settle(0.1);
+    EXPECT_EQ(Take(), (std::vector<std::string>{"b.clicked", "b.presented", "b.left"}));
+    Ads().OnApplicationPause(true);
+    Settle(0.1);
+    EXPECT_TRUE(Take().empty());
+    Ads().OnApplicationPause(false);
+    Ads().OnApplicationPause(true);
+    Ads().OnApplicationPause(false);  // the screen closes once
+    Settle(0.1);
+    EXPECT_EQ(Take(), std::vector<std::string>{"b.dismissed"});
+}
+
+TEST_F(AdNetworkSandboxTest, APauseHoldsTheRewardedCountdownAndTheCloseDelay) {
+    auto settings = Quick();
+    settings.rewardedSeconds = 4.0;
+    settings.closeDelaySeconds = 2.0;
+    Start(settings);
+    Ads().ShowRewardedVideo("Coins");
+    Settle(1.0);
+    EXPECT_NEAR(Ads().RewardedSecondsLeft(), 3.0, 0.05);
+    Ads().OnApplicationPause(true);
+    Settle(10.0);
+    EXPECT_NEAR(Ads().RewardedSecondsLeft(), 3.0, 0.05) << "the countdown stands still";
+    Ads().OnApplicationPause(false);
+    Settle(2.0);
+    EXPECT_NEAR(Ads().RewardedSecondsLeft(), 1.0, 0.05);
+    Take();
+    Settle(1.1);
+    EXPECT_EQ(Take(), std::vector<std::string>{"r.rewarded:Coins"});
+    Ads().Close();
+
+    Ads().LoadInterstitial();
+    Settle(0.2);
+    Ads().ShowInterstitial("Main");
+    Ads().OnApplicationPause(true);
+    Settle(3.0);
+    auto* close = E().FindObject(AdNetworkSandbox::CloseButtonName, true);
+    ASSERT_NE(close, nullptr);
+    EXPECT_FALSE(close->ActiveSelf()) << "paused time does not count towards the close delay";
+    Ads().OnApplicationPause(false);
+    Settle(2.1);
+    EXPECT_TRUE(close->ActiveSelf());
+}
+
+TEST_F(AdNetworkSandboxTest, ALateRewardArrivesAfterTheClose) {
+    auto settings = Quick();
+    settings.rewardedSeconds = 2.0;
+    Start(settings);
+    Ads().SetRewardCallbackDelay(0.6);
+    Ads().ShowRewardedVideo("Coins");
+    Settle(2.05);
+    Ads().Close();
+    Settle(0.1);
+    auto got = Take();
+    EXPECT_TRUE(std::find(got.begin(), got.end(), "r.closed") != got.end());
+    EXPECT_TRUE(std::find(got.begin(), got.end(), "r.rewarded:Coins") == got.end());
+    Settle(0.6);
+    got = Take();
+    EXPECT_TRUE(std::find(got.begin(), got.end(), "r.rewarded:Coins") != got.end());
+}
+
+TEST_F(AdNetworkSandboxTest, ImpressionsCarryTheDeviceRegion) {
+    for (const char* region : {"US", "DE", "BR"}) {
+        SCOPED_TRACE(region);
+        Restart();
+        platform::Sandbox sandbox;
+        sandbox.device.region = region;
+        D().Configure(sandbox);
+        Start(Quick());
+        Ads().LoadInterstitial();
+        Settle(0.2);
+        Ads().ShowInterstitial("Main");
+        Settle(0.1);
+        std::lock_guard lock(mutex);
+        ASSERT_EQ(countries.size(), 1u);
+        EXPECT_EQ(countries[0], region);
+        countries.clear();
+    }
+}
+
+TEST_F(AdNetworkSandboxTest, SegmentAnswerIntegrationCheckAndTestSuite) {
+    Start(Quick());
+    Take();
+    Ads().SetSegment({{"AdSource", "organic"}});
+    Settle(0.1);
+    EXPECT_EQ(Take(), std::vector<std::string>{R"(segment:{"AdSource":"organic"})"});
+
+    Ads().ValidateIntegration();
+    EXPECT_TRUE(LogHas(engine::LogLevel::Info, "SDK initialized - VERIFIED"));
+    EXPECT_TRUE(LogHas(engine::LogLevel::Info, "Listener set - VERIFIED"));
+
+    // Initialised without the test-suite metadata: the suite stays closed.
+    Ads().LaunchTestSuite();
+    EXPECT_FALSE(Ads().IsTestSuiteShowing());
+    EXPECT_TRUE(LogHas(engine::LogLevel::Warning, "test suite is off"));
+
+    Restart();
+    Ads().SetMetaData("is_test_suite", "enable");
+    Start(Quick());
+    Ads().LaunchTestSuite();
+    Settle(0.1);
+    ASSERT_TRUE(Ads().IsTestSuiteShowing());
+    EXPECT_EQ(Tap(std::string("AdTestSuite/") + AdNetworkSandbox::CloseButtonName), 0);
+    Settle(0.1);
+    EXPECT_FALSE(Ads().IsTestSuiteShowing());
+    const auto launches = Recorded(AdNetworkSandbox::Vendor, "launchTestSuite");
+    ASSERT_EQ(launches.size(), 1u);
+    EXPECT_EQ(launches[0].arguments["enabled"], true);
 }
 
 }  // namespace
