@@ -62,45 +62,61 @@ struct IsVector<std::vector<T>> : std::true_type {};
     }
 }
 
-[[nodiscard]] inline std::string Member(const std::string& path, std::string_view name) {
-    return path.empty() ? std::string(name) : path + "." + std::string(name);
-}
+// Where a value sits in the document, kept as a chain on the stack and spelled out only when a
+// problem names it ("ad_units.banner[2].app_id").
+struct WirePath {
+    const WirePath* parent = nullptr;
+    std::string_view member;  // empty for an array element
+    std::size_t index = 0;
 
-[[noreturn]] inline void Fail(const std::string& path, const nlohmann::json& value,
+    [[nodiscard]] std::string Text() const {
+        std::string text = parent ? parent->Text() : std::string();
+        if (!member.empty()) {
+            if (!text.empty()) text.push_back('.');
+            text.append(member);
+        } else if (parent) {
+            text += "[" + std::to_string(index) + "]";
+        }
+        return text;
+    }
+};
+
+[[noreturn]] inline void Fail(const WirePath& path, const nlohmann::json& value,
                               std::string_view expected) {
-    throw WireTypeError(path + ": " + std::string(KindName(value)) + ", expected " +
+    std::string where = path.Text();
+    if (where.empty()) where = "the document";
+    throw WireTypeError(where + ": " + std::string(KindName(value)) + ", expected " +
                         std::string(expected));
 }
 
 template <class T>
-void ReadInto(T& out, const nlohmann::json& value, const std::string& path, WireProblems& problems);
+void ReadInto(T& out, const nlohmann::json& value, const WirePath& path, WireProblems& problems);
 
 template <WireRecord T>
-void ReadRecordInto(T& out, const nlohmann::json& value, const std::string& path,
+void ReadRecordInto(T& out, const nlohmann::json& value, const WirePath& path,
                     WireProblems& problems) {
-    if (!value.is_object())
-        Fail(path.empty() ? std::string("the document") : path, value, "an object");
+    if (!value.is_object()) Fail(path, value, "an object");
+    const auto& members = value.template get_ref<const nlohmann::json::object_t&>();
     ForEachField<T>([&](const auto& field) {
-        const auto found = value.find(std::string(field.name));
-        if (found == value.end()) return;
-        const std::string memberPath = Member(path, field.name);
+        const auto found = members.find(field.name);
+        if (found == members.end()) return;
+        const WirePath memberPath{&path, field.name, 0};
         auto& member = out.*(field.member);
         if constexpr (requires { T::SkipsWrongMembers; }) {
             try {
-                ReadInto(member, *found, memberPath, problems);
+                ReadInto(member, found->second, memberPath, problems);
             } catch (const WireTypeError& error) {
                 member = {};
                 problems.push_back(std::string(error.what()) + "; ignored");
             }
         } else {
-            ReadInto(member, *found, memberPath, problems);
+            ReadInto(member, found->second, memberPath, problems);
         }
     });
 }
 
 template <class T>
-void ReadInto(T& out, const nlohmann::json& value, const std::string& path,
-              WireProblems& problems) {
+void ReadInto(T& out, const nlohmann::json& value, const WirePath& path, WireProblems& problems) {
     if constexpr (IsOptional<T>::value) {
         if (value.is_null()) {
             out.reset();
@@ -111,19 +127,19 @@ void ReadInto(T& out, const nlohmann::json& value, const std::string& path,
         out = std::move(inner);
     } else if constexpr (std::is_same_v<T, std::string>) {
         if (!value.is_string()) Fail(path, value, "a text");
-        out = value.get<std::string>();
+        out = value.template get_ref<const std::string&>();
     } else if constexpr (std::is_same_v<T, bool>) {
         if (!value.is_boolean()) Fail(path, value, "a flag");
-        out = value.get<bool>();
+        out = value.template get<bool>();
     } else if constexpr (std::is_integral_v<T>) {
         using Limits = std::numeric_limits<T>;
         if (value.is_number_unsigned()) {
-            const auto number = value.get<std::uint64_t>();
+            const auto number = value.template get<std::uint64_t>();
             if (number > static_cast<std::uint64_t>(Limits::max()))
                 Fail(path, value, "a whole number in range");
             out = static_cast<T>(number);
         } else if (value.is_number_integer()) {
-            const auto number = value.get<std::int64_t>();
+            const auto number = value.template get<std::int64_t>();
             if constexpr (std::is_unsigned_v<T>) {
                 if (number < 0) Fail(path, value, "a whole number in range");
                 if (static_cast<std::uint64_t>(number) > static_cast<std::uint64_t>(Limits::max()))
@@ -143,22 +159,20 @@ void ReadInto(T& out, const nlohmann::json& value, const std::string& path,
         out.clear();
         out.reserve(value.size());
         for (std::size_t i = 0; i < value.size(); ++i) {
-            const std::string elementPath = path + "[" + std::to_string(i) + "]";
+            const WirePath elementPath{&path, {}, i};
+            Element element{};
             if constexpr (WireRecord<Element>) {
                 // A bad element is left out; the rest of the array still counts.
-                Element element{};
                 try {
                     ReadRecordInto(element, value[i], elementPath, problems);
                 } catch (const WireTypeError& error) {
                     problems.push_back(std::string(error.what()) + "; element skipped");
                     continue;
                 }
-                out.push_back(std::move(element));
             } else {
-                Element element{};
                 ReadInto(element, value[i], elementPath, problems);
-                out.push_back(std::move(element));
             }
+            out.push_back(std::move(element));
         }
     } else {
         static_assert(WireRecord<T>, "no JSON reading for this member type");
@@ -213,13 +227,13 @@ template <WireRecord T>
 template <WireRecord T>
 [[nodiscard]] T FromJson(const nlohmann::json& value, WireProblems& problems) {
     T record{};
-    detail::ReadRecordInto(record, value, std::string(), problems);
+    detail::ReadRecordInto(record, value, detail::WirePath{}, problems);
     return record;
 }
 // The same into an existing record (for records that cannot be moved).
 template <WireRecord T>
 void FromJson(const nlohmann::json& value, T& record, WireProblems& problems) {
-    detail::ReadRecordInto(record, value, std::string(), problems);
+    detail::ReadRecordInto(record, value, detail::WirePath{}, problems);
 }
 
 }  // namespace tessary::wire

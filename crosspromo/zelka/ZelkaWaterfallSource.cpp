@@ -1,5 +1,6 @@
 #include "crosspromo/zelka/ZelkaWaterfallSource.h"
 
+#include <algorithm>
 #include <exception>
 #include <optional>
 #include <string_view>

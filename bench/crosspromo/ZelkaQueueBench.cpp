@@ -1,0 +1,225 @@
+// The server connector's start-up exchange against the development server on loopback, with a
+// catalogue of 20 promoted apps (80 queue elements over the four units): from Initialize to the
+// last unit's waterfall handed over (request built, sent, answer parsed and converted, frames
+// pumped as fast as they run), beside the bare HTTP exchange of the same request with the same
+// client; the difference is the connector's own work. The parse of that answer alone is measured
+// too.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "crosspromo/IAdUnitController.h"
+#include "crosspromo/zelka/ZelkaConfigNode.h"
+#include "crosspromo/zelka/ZelkaWaterfallSource.h"
+#include "crosspromo/zelka/ZelkaWireRecords.h"
+#include "engine/core/Engine.h"
+#include "framework/threading/FrameHostService.h"
+#include "framework/threading/ThreadUtility.h"
+#include "framework/util/Application.h"
+#include "framework/web/HttpClient.h"
+#include "metadata/IApplicationMetadataService.h"
+#include "tests/support/servers/ServerScript.h"
+#include "tools/zelka-dev/ZelkaDevServer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using tessary::AdUnit;
+
+constexpr int Apps = 20;
+
+class BenchMetadata final : public tessary::IApplicationMetadataService {
+  public:
+    [[nodiscard]] bool IsInitialized() const override { return true; }
+    void Initialize() override {}
+    void Deinitialize() override {}
+    const std::string& StoreApplicationIdentifier() const override { return id_; }
+    std::string GetPrivacyPolicyUrl(bool) const override { return {}; }
+    std::string GetTermsOfServiceUrl(bool) const override { return {}; }
+
+  private:
+    std::string id_ = "com.brindle.zoofold";
+};
+
+class CountingController final : public tessary::IAdUnitController {
+  public:
+    std::size_t deliveries = 0;
+    std::size_t entries = 0;
+    [[nodiscard]] bool IsAvailable() const override { return deliveries > 0; }
+    void Initialize() override {}
+    void Deinitialize() override {}
+    std::shared_ptr<tessary::IAd> GetAdForPlacement(std::string_view) override { return nullptr; }
+    void SetWaterfallsData(const std::vector<tessary::WaterfallEntry>& list) override {
+        ++deliveries;
+        entries += list.size();
+    }
+    bool IsAdAvailableForPlacement(std::string_view) override { return false; }
+    void AdvanceQueue(std::string_view) override {}
+};
+
+struct World {
+    test_servers::ScratchDir work{"zoofold-bench-zelka"};
+    std::unique_ptr<engine::Engine> engine;
+    tessary::FrameHostService host;
+    zelka_dev::ZelkaDevServer dev;
+    BenchMetadata metadata;
+    std::shared_ptr<tessary::ZelkaConfigNode> config = std::make_shared<tessary::ZelkaConfigNode>();
+
+    World() {
+        const fs::path resources = work.Path() / "resources";
+        fs::create_directories(resources / "Core");
+        std::ofstream(resources / "Core" / "config.json") << "{}";
+        engine::EngineOptions options;
+        options.persistentDataPath = work.Path() / "data";
+        options.resourcesRoot = resources;
+        options.echoLogToStderr = false;
+        options.batchMode = true;
+        engine = std::make_unique<engine::Engine>(options);
+        tessary::Application::CacheRuntimeValues();
+        tessary::ThreadUtility::SetMainThreadId();
+        host.Initialize();
+
+        nlohmann::json catalogue{{"apps", nlohmann::json::array()}};
+        for (int i = 0; i < Apps; ++i)
+            catalogue["apps"].push_back({{"app_id", "com.example.app" + std::to_string(i)},
+                                         {"app_name", "App " + std::to_string(i)},
+                                         {"app_store_product_page_id", std::to_string(1000 + i)},
+                                         {"creative", "app" + std::to_string(i)},
+                                         {"colour", "#336699"},
+                                         {"units", {"banner", "video", "interstitial", "rewarded"}},
+                                         {"impression_tracking", i % 2 == 0}});
+        const fs::path file = work.Path() / "catalogue.json";
+        std::ofstream(file) << catalogue.dump();
+        dev.Start({.catalogue = file, .idleTimeout = std::chrono::minutes(10)});
+        config->serviceUrl = dev.Url("/");
+    }
+    ~World() {
+        dev.Stop();
+        host.Deinitialize();
+    }
+
+    tessary::ZelkaEnvironment Environment() {
+        tessary::ZelkaEnvironment environment;
+        environment.consent = [] { return nullptr; };
+        environment.advertisingId = [] { return nullptr; };
+        environment.metadata = [this]() -> tessary::IApplicationMetadataService* {
+            return &metadata;
+        };
+        environment.config = [this] { return config; };
+        environment.deviceRegion = [] { return std::string("AT"); };
+        environment.deviceLanguage = [] { return std::string("de"); };
+        environment.packageIdentifier = [] { return std::string("com.brindle.zoofold"); };
+        environment.bannerWidth = [] { return 320.0f; };
+        environment.wait = [](double) { return tessary::Task<void>::Cancelled(); };
+        return environment;
+    }
+    template <class Done>
+    void PumpUntil(const Done& done) {
+        while (!done()) {
+            engine->StepFrames(1);
+            std::this_thread::yield();
+        }
+    }
+};
+
+World& Shared() {
+    static World world;
+    return world;
+}
+
+// The request body the connector sends (the same for every run).
+std::string QueueBody() {
+    tessary::QueuePayload payload;
+    payload.idfa = std::string(tessary::ZeroAdvertisingId);
+    payload.appId = "com.brindle.zoofold";
+    payload.deviceRegion = "AT";
+    payload.deviceLanguage = "de";
+    payload.adUnits = {"banner", "video", "interstitial", "rewarded"};
+    return tessary::wire::ToJsonText(payload);
+}
+
+void BM_ZelkaQueueToWaterfalls20Apps(benchmark::State& state) {
+    World& world = Shared();
+    std::size_t entries = 0;
+    for (auto _ : state) {
+        std::map<AdUnit, std::shared_ptr<CountingController>> controllers;
+        for (AdUnit unit :
+             {AdUnit::EmbeddedSquare, AdUnit::Banner, AdUnit::Interstitial, AdUnit::Rewarded})
+            controllers[unit] = std::make_shared<CountingController>();
+        tessary::ZelkaWaterfallSource source(world.Environment());
+        source.Initialize([&](AdUnit unit) -> std::shared_ptr<tessary::IAdUnitController> {
+            return controllers.at(unit);
+        });
+        world.PumpUntil([&] {
+            for (const auto& [unit, controller] : controllers)
+                if (controller->deliveries == 0) return false;
+            return true;
+        });
+        entries = 0;
+        for (const auto& [unit, controller] : controllers) entries += controller->entries;
+        source.Deinitialize();
+    }
+    state.counters["entries"] = static_cast<double>(entries);
+}
+BENCHMARK(BM_ZelkaQueueToWaterfalls20Apps)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
+
+void BM_BareQueueExchange20Apps(benchmark::State& state) {
+    World& world = Shared();
+    tessary::HttpClient client;
+    const std::string url = tessary::ReplaceUrlPath(world.config->serviceUrl, "api/queue");
+    const std::string body = QueueBody();
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        auto task = client.PostAsync(url, body, std::string(tessary::JsonContentType));
+        world.PumpUntil([&] { return task.IsCompleted(); });
+        bytes = task.Result().body.size();
+    }
+    state.counters["answerBytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_BareQueueExchange20Apps)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+std::string QueueAnswer() {
+    World& world = Shared();
+    tessary::HttpClient client;
+    auto task = client.PostAsync(tessary::ReplaceUrlPath(world.config->serviceUrl, "api/queue"),
+                                 QueueBody(), std::string(tessary::JsonContentType));
+    world.PumpUntil([&] { return task.IsCompleted(); });
+    return task.Result().body;
+}
+
+void BM_QueueAnswerParse20Apps(benchmark::State& state) {
+    const std::string answer = QueueAnswer();
+    for (auto _ : state) {
+        auto parsed = tessary::ParseQueueResponse(answer);
+        benchmark::DoNotOptimize(parsed);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(answer.size()));
+}
+BENCHMARK(BM_QueueAnswerParse20Apps)->Unit(benchmark::kMicrosecond);
+
+// The peer: the JSON library's own parse of the same text into a document, nothing read from it.
+void BM_JsonDocumentParse20Apps(benchmark::State& state) {
+    const std::string answer = QueueAnswer();
+    for (auto _ : state) {
+        auto document = nlohmann::json::parse(answer);
+        benchmark::DoNotOptimize(document);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(answer.size()));
+}
+BENCHMARK(BM_JsonDocumentParse20Apps)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
