@@ -1,9 +1,9 @@
 // House ads through the zoofold runner against the development server in-process: the queue
-// request member by member as the real consent and advertising-identifier services send it; the
-// creatives fetched once each however many creations share them; a banner
-// shown, clicked through its tracking redirect and counted once per display; display events
-// withheld while Analytics is denied; and server faults (down, 5xx, reset, malformed) logged and
-// retried without stopping the game.
+// request member by member as the real consent and advertising-identifier services send it,
+// granted and denied (the device's limit-ad-tracking choice); the creatives fetched once each
+// however many creations share them; a banner shown, clicked through its tracking redirect and
+// counted once per display; display events withheld while Analytics is denied; and server faults
+// (down, 5xx, reset, malformed) logged and retried without stopping the game.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -62,11 +62,13 @@ class HouseAdsRunTest : public ::testing::Test {
     // Runs the game on the HouseAds screen against `dev`, with `script` when not empty.
     testing_support::RunResult Play(const std::string& script, long frames = 0) {
         const auto sandbox = dir.Path() / "sandbox.json";
-        std::ofstream(sandbox) << json{
-            {"device", {{"language", "fr"}, {"region", "CA"}, {"advertisingId", DeviceId}}},
-            {"servers",
-             {{"crossPromo",
-               dev->Url("/")}}}}.dump();
+        std::ofstream(sandbox) << json{{"device",
+                                        {{"language", "fr"},
+                                         {"region", "CA"},
+                                         {"advertisingId", DeviceId},
+                                         {"limitAdTracking", limitAdTracking}}},
+                                       {"servers", {{"crossPromo", dev->Url("/")}}}}
+                                      .dump();
         std::string args = "--headless --screen HouseAds --data-dir '" + dir.Path().string() +
                            "' --sandbox '" + sandbox.string() + "'";
         if (!script.empty()) {
@@ -95,7 +97,7 @@ class HouseAdsRunTest : public ::testing::Test {
     bool limitAdTracking = false;
 };
 
-TEST_F(HouseAdsRunTest, TheQueueRequestCarriesEveryMemberFromTheDeviceAndItsIdentifier) {
+TEST_F(HouseAdsRunTest, TheQueueRequestCarriesTheDeviceAndTheIdentifierOnlyWhenGranted) {
     struct Case {
         const char* name;
         bool limitAdTracking;  // the device's choice: the identifier consent
@@ -103,6 +105,7 @@ TEST_F(HouseAdsRunTest, TheQueueRequestCarriesEveryMemberFromTheDeviceAndItsIden
     };
     const Case cases[] = {
         {"identifier granted", false, DeviceId},
+        {"identifier denied", true, "00000000-0000-0000-0000-000000000000"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
