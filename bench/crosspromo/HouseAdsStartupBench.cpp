@@ -166,8 +166,13 @@ struct Startup {
     std::vector<tessary::Task<void>> tasks;
 };
 
-void BM_HouseAdsStartupToReady20Apps(benchmark::State& state) {
+Startup& Shared() {
     static Startup startup;
+    return startup;
+}
+
+void BM_HouseAdsStartupToReady20Apps(benchmark::State& state) {
+    Startup& startup = Shared();
     double wall = 0, mainCpu = 0, processCpu = 0;
     int files = 0;
     for (auto _ : state) {
@@ -225,7 +230,7 @@ BENCHMARK(BM_HouseAdsStartupToReady20Apps)
 // The baseline: the same frame loop for 10 ms with no house ads, whose main-thread CPU time is
 // the engine's own share of the figure above.
 void BM_IdleFramesFor10ms(benchmark::State& state) {
-    static Startup startup;
+    Startup& startup = Shared();
     double mainCpu = 0;
     for (auto _ : state) {
         const double main0 = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
