@@ -24,34 +24,28 @@ struct AdUnitConfiguration {
     std::int32_t adsDownloadedInAdvance = 1;
 };
 
+// The fields every unit's settings list, as members of the unit's configuration type C.
+template <class C>
+constexpr auto AdUnitConfigurationFields() {
+    return std::make_tuple(
+        ConfigField<C, std::string>("defaultPlacementIdentifier", &C::defaultPlacementIdentifier),
+        ConfigField<C, std::int32_t>("adsDownloadedInAdvance", &C::adsDownloadedInAdvance));
+}
+
 struct BannerAdUnitConfiguration : AdUnitConfiguration {
     static constexpr auto Fields() {
-        using C = BannerAdUnitConfiguration;
-        return std::make_tuple(
-            ConfigField<C, std::string>("defaultPlacementIdentifier",
-                                        &C::defaultPlacementIdentifier),
-            ConfigField<C, std::int32_t>("adsDownloadedInAdvance", &C::adsDownloadedInAdvance));
+        return AdUnitConfigurationFields<BannerAdUnitConfiguration>();
     }
 };
 
 struct InterstitialConfiguration : AdUnitConfiguration {
     static constexpr auto Fields() {
-        using C = InterstitialConfiguration;
-        return std::make_tuple(
-            ConfigField<C, std::string>("defaultPlacementIdentifier",
-                                        &C::defaultPlacementIdentifier),
-            ConfigField<C, std::int32_t>("adsDownloadedInAdvance", &C::adsDownloadedInAdvance));
+        return AdUnitConfigurationFields<InterstitialConfiguration>();
     }
 };
 
 struct RewardedConfiguration : AdUnitConfiguration {
-    static constexpr auto Fields() {
-        using C = RewardedConfiguration;
-        return std::make_tuple(
-            ConfigField<C, std::string>("defaultPlacementIdentifier",
-                                        &C::defaultPlacementIdentifier),
-            ConfigField<C, std::int32_t>("adsDownloadedInAdvance", &C::adsDownloadedInAdvance));
-    }
+    static constexpr auto Fields() { return AdUnitConfigurationFields<RewardedConfiguration>(); }
 };
 
 struct EmbeddedSquareAdUnitConfiguration : AdUnitConfiguration {
@@ -61,11 +55,9 @@ struct EmbeddedSquareAdUnitConfiguration : AdUnitConfiguration {
 
     static constexpr auto Fields() {
         using C = EmbeddedSquareAdUnitConfiguration;
-        return std::make_tuple(
-            ConfigField<C, std::string>("defaultPlacementIdentifier",
-                                        &C::defaultPlacementIdentifier),
-            ConfigField<C, std::int32_t>("adsDownloadedInAdvance", &C::adsDownloadedInAdvance),
-            ConfigField("behaviourOnClick", &C::behaviourOnClick));
+        return std::tuple_cat(
+            AdUnitConfigurationFields<C>(),
+            std::make_tuple(ConfigField("behaviourOnClick", &C::behaviourOnClick)));
     }
 };
 

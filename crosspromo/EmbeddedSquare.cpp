@@ -62,6 +62,8 @@ void EmbeddedSquare::Show(std::shared_ptr<engine::Texture> targetTexture, engine
 }
 
 void EmbeddedSquare::Display() {
+    // A handler may drop the last reference to this square.
+    const auto keep = weak_from_this().lock();
     engine::GameObject* host = host_.Get();
     if (!host) return;
     engine::VideoPlayer* player = player_.Get();
@@ -94,6 +96,8 @@ void EmbeddedSquare::RunImpression() {
 }
 
 void EmbeddedSquare::OnVideoEnded() {
+    // A handler may drop the last reference to this square.
+    const auto keep = weak_from_this().lock();
     if (engine::VideoPlayer* player = player_.Get())
         player->loopPointReached.Remove(endSubscription_);
     endSubscription_ = {};
@@ -104,6 +108,8 @@ void EmbeddedSquare::OnVideoEnded() {
 }
 
 void EmbeddedSquare::Next() {
+    // A handler may drop the last reference to this square.
+    const auto keep = weak_from_this().lock();
     if (!CanBeUsed()) {
         showFailed_.Raise();
         return;
@@ -122,6 +128,8 @@ void EmbeddedSquare::Next() {
 }
 
 void EmbeddedSquare::Click() {
+    // A handler may drop the last reference to this square.
+    const auto keep = weak_from_this().lock();
     try {
         if (!CanBeUsed() || currentClickTask_) return;
         CrossPromoService* service = CrossPromoService::Resolve(service_);
@@ -158,6 +166,8 @@ void EmbeddedSquare::Click() {
 }
 
 void EmbeddedSquare::Hide() {
+    // A handler may drop the last reference to this square.
+    const auto keep = weak_from_this().lock();
     if (!CanBeUsed()) return;
     isDestroyed_ = true;
     if (engine::VideoPlayer* player = player_.Get()) {

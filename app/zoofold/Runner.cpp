@@ -228,6 +228,7 @@ int Runner::Run() {
             std::this_thread::sleep_until(pace);
         }
     }
+    if (options_.atEnd) options_.atEnd(engine);
     engine.Shutdown();
     return status;
 }

@@ -26,6 +26,8 @@ struct RunOptions {
     std::filesystem::path screenshotDir;
     // The sandbox file for the simulated device and the vendor stand-ins; empty: built-in.
     std::filesystem::path sandbox;
+    // Runs at the end of the run, before the engine stops (reports on what happened).
+    std::function<void(engine::Engine&)> atEnd;
 };
 
 // Registers every screen and template of the game on a new engine; returns an error text (empty

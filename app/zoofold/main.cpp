@@ -15,6 +15,7 @@
 #include "game/catalogue/CatalogueAsset.h"
 #include "game/content/GameSetup.h"
 #include "remoteconfig/RemoteConfigModule.h"
+#include "sdk/StartupTimeline.h"
 
 namespace {
 
@@ -92,6 +93,9 @@ int main(int argc, char** argv) {
                    "JSON file configuring the simulated device and the vendor stand-ins");
     app.add_option("--screen", run.firstScreen,
                    "The first screen (Main; Boot and HouseAds are test screens)");
+    bool logStartup = false;
+    app.add_flag("--log-startup", logStartup,
+                 "Print the SDK start-up timeline (real seconds since start) at the end");
     std::string size;
     app.add_option("--size", size, "Window or screenshot size in pixels, WIDTHxHEIGHT (540x960)");
     std::vector<std::string> every;
@@ -185,6 +189,10 @@ int main(int argc, char** argv) {
     run.dataDir = dataDir;
     run.script = script;
     run.sandbox = sandbox;
+    if (logStartup)
+        run.atEnd = [](engine::Engine&) {
+            std::cout << "SDK start-up:\n" << ravelin::StartupTimeline::Format() << std::flush;
+        };
     zoofold::Runner runner(run, SetUpGame, "Main");
     return runner.Run();
 }

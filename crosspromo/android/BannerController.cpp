@@ -40,6 +40,8 @@ void Banner::Show() {
 }
 
 void Banner::Hide() {
+    // A handler may drop the last reference to this ad.
+    const auto keep = weak_from_this().lock();
     Log::Info("[CP] Hide banner");
     platform::android::JavaClass(platform::android::WebViewBannerClass).CallStatic("HideBanner");
     Hidden().Raise();

@@ -1,8 +1,6 @@
 #include "crosspromo/android/InterstitialController.h"
 
-#include "crosspromo/android/AndroidCallbackHandler.h"
 #include "framework/logging/Log.h"
-#include "platform/android/JavaObject.h"
 #include "platform/android/SimulatedClasses.h"
 
 namespace tessary {
@@ -12,17 +10,14 @@ void Interstitial::Show() {
 }
 
 Task<> Interstitial::ShowAsync() {
-    const std::shared_ptr<WebViewAd> self = shared_from_this();
-    if (!CanBeUsed()) co_return;
-    const std::string content = DisplayContent();
-    Log::Info(ShowLogLine("[CP] Show interstitial with id ", content));
-    const platform::android::JavaClass interstitial(platform::android::WebViewInterstitialClass);
-    interstitial.CallStatic("ShowInterstitial", Identifier(), LocalHostAssetUrl(), content);
-    interstitial.CallStatic("SetAdEventListener", std::make_shared<AndroidCallbackHandler>(
-                                                      &InterstitialController::HandleAdEvent));
+    return ShowFullScreenAsync(platform::android::WebViewInterstitialClass, "ShowInterstitial",
+                               "[CP] Show interstitial with id ",
+                               &InterstitialController::HandleAdEvent);
 }
 
 void Interstitial::Hide() {
+    // A handler may drop the last reference to this ad.
+    const auto keep = weak_from_this().lock();
     Hidden().Raise();
     MarkDestroyed();
 }

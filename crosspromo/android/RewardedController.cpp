@@ -1,8 +1,6 @@
 #include "crosspromo/android/RewardedController.h"
 
-#include "crosspromo/android/AndroidCallbackHandler.h"
 #include "framework/logging/Log.h"
-#include "platform/android/JavaObject.h"
 #include "platform/android/SimulatedClasses.h"
 
 namespace tessary {
@@ -12,17 +10,13 @@ void Rewarded::Show() {
 }
 
 Task<> Rewarded::ShowAsync() {
-    const std::shared_ptr<WebViewAd> self = shared_from_this();
-    if (!CanBeUsed()) co_return;
-    const std::string content = DisplayContent();
-    Log::Info(ShowLogLine("[CP] Show rewarded with id ", content));
-    const platform::android::JavaClass rewarded(platform::android::WebViewRewardedClass);
-    rewarded.CallStatic("ShowRewarded", Identifier(), LocalHostAssetUrl(), content);
-    rewarded.CallStatic("SetAdEventListener", std::make_shared<AndroidCallbackHandler>(
-                                                  &RewardedController::HandleAdEvent));
+    return ShowFullScreenAsync(platform::android::WebViewRewardedClass, "ShowRewarded",
+                               "[CP] Show rewarded with id ", &RewardedController::HandleAdEvent);
 }
 
 void Rewarded::HideWithResult(bool grantReward) {
+    // A handler may drop the last reference to this ad.
+    const auto keep = weak_from_this().lock();
     MarkDestroyed();
     grantReward_ = grantReward;
     hiddenWithResult_.Raise(grantReward);

@@ -5,9 +5,11 @@
 #include <stdexcept>
 
 #include "crosspromo/CrossPromoService.h"
+#include "crosspromo/android/AndroidCallbackHandler.h"
 #include "framework/logging/Log.h"
 #include "framework/services/Exceptions.h"
 #include "framework/threading/ExceptionText.h"
+#include "platform/android/JavaObject.h"
 
 namespace tessary {
 
@@ -39,6 +41,8 @@ void WebViewAd::Impress() {
 }
 
 void WebViewAd::OnAdExecuted(bool success) {
+    // A handler may drop the last reference to this ad.
+    const auto keep = weak_from_this().lock();
     if (success) {
         Impress();
         shown_.Raise();
@@ -51,6 +55,19 @@ std::string WebViewAd::DisplayContent() const {
     nlohmann::json content = nlohmann::json::object();
     content[AssetPathKey] = creation_.localContentAssetUrl;
     return content.dump();
+}
+
+Task<> WebViewAd::ShowFullScreenAsync(const char* javaClass, const char* showMethod,
+                                      const char* logText,
+                                      void (*handler)(const std::string&, const std::string&,
+                                                      const std::string&)) {
+    const std::shared_ptr<WebViewAd> self = shared_from_this();
+    if (!CanBeUsed()) co_return;
+    const std::string content = DisplayContent();
+    Log::Info(ShowLogLine(logText, content));
+    const platform::android::JavaClass cls(javaClass);
+    cls.CallStatic(showMethod, Identifier(), LocalHostAssetUrl(), content);
+    cls.CallStatic("SetAdEventListener", std::make_shared<AndroidCallbackHandler>(handler));
 }
 
 bool WebViewAd::CanBeUsed() const {

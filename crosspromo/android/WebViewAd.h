@@ -63,6 +63,12 @@ class WebViewAd : public IAd, public std::enable_shared_from_this<WebViewAd> {
     [[nodiscard]] std::string DisplayContent() const;
 
   protected:
+    // The show of the full-screen units: when usable, logs "<logText><id>...", calls the Java
+    // class's `showMethod` with identifier, host page and display content, then registers
+    // `handler` as the listener.
+    Task<> ShowFullScreenAsync(const char* javaClass, const char* showMethod, const char* logText,
+                               void (*handler)(const std::string&, const std::string&,
+                                               const std::string&));
     // Not destroyed; a destroyed ad reports the disposed error (conditional raise) and is
     // unusable.
     [[nodiscard]] bool CanBeUsed() const;

@@ -285,11 +285,19 @@ class VideoPlayer::Decoder {
                                        static_cast<AVPixelFormat>(frame.format), w, h,
                                        AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
         if (!scaler_) return false;
-        out.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
-        std::uint8_t* planes[4] = {out.data(), nullptr, nullptr, nullptr};
-        int strides[4] = {w * 4, 0, 0, 0};
-        return sws_scale(scaler_, frame.data, frame.linesize, 0, frame.height, planes, strides) ==
-               h;
+        // The scaler writes whole vectors: rows of an aligned stride, and room after the last,
+        // in a buffer of its own; the picture is then copied out row by row.
+        const std::size_t row = static_cast<std::size_t>(w) * 4;
+        const std::size_t stride = (row + ScalerAlign - 1) / ScalerAlign * ScalerAlign;
+        scaled_.resize(stride * static_cast<std::size_t>(h) + ScalerAlign);
+        std::uint8_t* planes[4] = {scaled_.data(), nullptr, nullptr, nullptr};
+        int strides[4] = {static_cast<int>(stride), 0, 0, 0};
+        if (sws_scale(scaler_, frame.data, frame.linesize, 0, frame.height, planes, strides) != h)
+            return false;
+        out.resize(row * static_cast<std::size_t>(h));
+        for (std::size_t y = 0; y < static_cast<std::size_t>(h); ++y)
+            std::memcpy(out.data() + y * row, scaled_.data() + y * stride, row);
+        return true;
     }
 
     // Waits for room, then queues; false when told to stop.
@@ -315,6 +323,9 @@ class VideoPlayer::Decoder {
     AVFormatContext* format_ = nullptr;
     AVCodecContext* codec_ = nullptr;
     SwsContext* scaler_ = nullptr;
+    // What the scaler writes into (aligned rows with room after the last).
+    static constexpr std::size_t ScalerAlign = 64;
+    std::vector<std::uint8_t> scaled_;
     int stream_ = -1;
     std::thread thread_;  // last: starts once everything above is set
 };

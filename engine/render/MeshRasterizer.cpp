@@ -156,13 +156,22 @@ PixelRect MeshRasterizer::ViewportPixels(const Rect& viewport, int width, int he
 void MeshRasterizer::DrawCamera(const DrawList& list, int index, RasterTarget& target,
                                 const MeshResolver& meshes, const TextureResolver& textures,
                                 const PixelRect* clip) {
+    PrepareCamera(list, index, target.width, target.height, meshes, textures, scratch_);
+    DrawPrepared(scratch_, target, clip);
+}
+
+void MeshRasterizer::PrepareCamera(const DrawList& list, int index, int width, int height,
+                                   const MeshResolver& meshes, const TextureResolver& textures,
+                                   Prepared& out) {
+    out.batches.clear();
+    out.triangles.clear();
+    out.valid = false;
     if (index < 0 || index >= static_cast<int>(list.cameras.size())) return;
     const CameraView& camera = list.cameras[static_cast<std::size_t>(index)];
-    const PixelRect viewport = ViewportPixels(camera.viewport, target.width, target.height);
-    const PixelRect cleared = clip ? Intersect(viewport, *clip) : viewport;
-    if (cleared.width <= 0 || cleared.height <= 0) return;
-    if (!camera.clearDepthOnly) target.ClearColor(camera.clearColor, cleared);
-    target.ClearDepth(cleared);
+    out.valid = true;
+    out.viewport = ViewportPixels(camera.viewport, width, height);
+    out.clearColor = camera.clearColor;
+    out.clearDepthOnly = camera.clearDepthOnly;
     const glm::mat4 viewProjection = camera.projection * camera.view;
 
     struct Pending {
@@ -181,26 +190,62 @@ void MeshRasterizer::DrawCamera(const DrawList& list, int index, RasterTarget& t
             transparent.push_back({&item, mesh, z});
             continue;
         }
-        DrawMesh(target, viewport, *mesh, item.world, viewProjection, item.color,
-                 textures ? textures(item) : nullptr, list.light, false, clip);
+        PrepareMesh(out, out.viewport, *mesh, item.world, viewProjection, item.color,
+                    textures ? textures(item) : nullptr, list.light, false);
     }
     // The view looks down +Z: the farthest first.
     std::stable_sort(transparent.begin(), transparent.end(),
                      [](const Pending& a, const Pending& b) { return a.depth > b.depth; });
     for (const Pending& p : transparent)
-        DrawMesh(target, viewport, *p.mesh, p.item->world, viewProjection, p.item->color,
-                 textures ? textures(*p.item) : nullptr, list.light, true, clip);
+        PrepareMesh(out, out.viewport, *p.mesh, p.item->world, viewProjection, p.item->color,
+                    textures ? textures(*p.item) : nullptr, list.light, true);
+}
+
+void MeshRasterizer::DrawPrepared(const Prepared& prepared, RasterTarget& target,
+                                  const PixelRect* clip) {
+    if (!prepared.valid) return;
+    const PixelRect cleared = clip ? Intersect(prepared.viewport, *clip) : prepared.viewport;
+    if (cleared.width <= 0 || cleared.height <= 0) return;
+    if (!prepared.clearDepthOnly) target.ClearColor(prepared.clearColor, cleared);
+    target.ClearDepth(cleared);
+    Fill(prepared, target, clip);
+}
+
+void MeshRasterizer::Fill(const Prepared& prepared, RasterTarget& target, const PixelRect* clip) {
+    PixelRect writable = Intersect(prepared.viewport, target.Bounds());
+    if (clip) writable = Intersect(writable, *clip);
+    if (writable.width <= 0 || writable.height <= 0) return;
+    const int top = writable.y, bottom = writable.y + writable.height - 1;
+    for (const Prepared::Batch& batch : prepared.batches) {
+        const TriangleSetup setup{&target,     prepared.viewport, writable,         batch.texture,
+                                  batch.blend, batch.doubleSided, batch.flipWinding};
+        for (std::size_t t = batch.first; t < batch.end; ++t) {
+            const Prepared::Triangle& tri = prepared.triangles[t];
+            if (tri.row1 < top || tri.row0 > bottom) continue;
+            Rasterize(setup, tri.a, tri.b, tri.c);
+        }
+    }
 }
 
 void MeshRasterizer::DrawMesh(RasterTarget& target, const PixelRect& viewport, const Mesh& mesh,
                               const glm::mat4& world, const glm::mat4& viewProjection, Color tint,
                               const Texture* texture, const SceneLight& light, bool blend,
                               const PixelRect* clip) {
+    scratch_.batches.clear();
+    scratch_.triangles.clear();
+    scratch_.valid = true;
+    scratch_.viewport = viewport;
+    PrepareMesh(scratch_, viewport, mesh, world, viewProjection, tint, texture, light, blend);
+    Fill(scratch_, target, clip);
+}
+
+void MeshRasterizer::PrepareMesh(Prepared& out, const PixelRect& viewport, const Mesh& mesh,
+                                 const glm::mat4& world, const glm::mat4& viewProjection,
+                                 Color tint, const Texture* texture, const SceneLight& light,
+                                 bool blend) {
     const std::size_t n = mesh.positions.size();
     if (n == 0 || !mesh.Validate().empty()) return;
-    PixelRect writable = Intersect(viewport, target.Bounds());
-    if (clip) writable = Intersect(writable, *clip);
-    if (writable.width <= 0 || writable.height <= 0) return;
+    if (viewport.width <= 0 || viewport.height <= 0) return;
     const glm::mat4 mvp = viewProjection * world;
     const glm::mat3 linear(world);
     const glm::mat3 normalMatrix = glm::transpose(glm::inverse(linear));
@@ -221,14 +266,13 @@ void MeshRasterizer::DrawMesh(RasterTarget& target, const PixelRect& viewport, c
         litColors_[i] = base;
     }
 
-    TriangleSetup setup{&target,
-                        viewport,
-                        writable,
-                        TextureUsable(texture) && !mesh.uvs.empty() ? texture : nullptr,
-                        blend,
-                        mesh.doubleSided,
-                        glm::determinant(linear) < 0};
-
+    Prepared::Batch batch{TextureUsable(texture) && !mesh.uvs.empty() ? texture : nullptr,
+                          blend,
+                          mesh.doubleSided,
+                          glm::determinant(linear) < 0,
+                          out.triangles.size(),
+                          0};
+    viewport_ = viewport;
     for (std::size_t t = 0; t + 2 < mesh.indices.size(); t += 3) {
         ++stats_.trianglesSubmitted;
         const std::uint32_t idx[3] = {mesh.indices[t], mesh.indices[t + 1], mesh.indices[t + 2]};
@@ -246,21 +290,37 @@ void MeshRasterizer::DrawMesh(RasterTarget& target, const PixelRect& viewport, c
             glm::vec3 face = glm::cross(p1 - p0, p2 - p0);
             const float len = glm::length(face);
             face = len > 0 ? face / len : glm::vec3(0, 1, 0);
-            if (setup.flipWinding) face = -face;
+            if (batch.flipWinding) face = -face;
             for (auto& vk : v)
                 vk.color = Light(vk.color, face, light, towardsLight, mesh.doubleSided);
         }
-        DrawClipped(setup, v[0], v[1], v[2]);
+        PrepareClipped(out, batch, v[0], v[1], v[2]);
     }
+    batch.end = out.triangles.size();
+    if (batch.end > batch.first) out.batches.push_back(batch);
 }
 
-void MeshRasterizer::DrawClipped(const TriangleSetup& setup, const ClipVertex& a,
-                                 const ClipVertex& b, const ClipVertex& c) {
+void MeshRasterizer::AddTriangle(Prepared& out, const Prepared::Batch& batch, const ScreenVertex& a,
+                                 const ScreenVertex& b, const ScreenVertex& c) {
+    // Back faces go here, once, rather than in every band (Rasterize decides the same way).
+    const float area = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+    if (!(std::abs(area) > 1e-12f)) return;
+    const bool front = batch.flipWinding ? area < 0 : area > 0;
+    if (!front && !batch.doubleSided) return;
+    ++stats_.trianglesDrawn;
+    const float lo = std::min({a.y, b.y, c.y}), hi = std::max({a.y, b.y, c.y});
+    // Clipped to the view volume, so inside the viewport give or take a pixel.
+    out.triangles.push_back(
+        {a, b, c, static_cast<int>(std::floor(lo)), static_cast<int>(std::ceil(hi))});
+}
+
+void MeshRasterizer::PrepareClipped(Prepared& out, const Prepared::Batch& batch,
+                                    const ClipVertex& a, const ClipVertex& b, const ClipVertex& c) {
     const unsigned ca = OutCode(a.clip), cb = OutCode(b.clip), cc = OutCode(c.clip);
     if (ca & cb & cc) return;  // wholly outside one plane
 
     auto project = [&](const ClipVertex& v) {
-        const PixelRect& vp = setup.viewport;
+        const PixelRect& vp = viewport_;
         ScreenVertex s;
         s.invW = 1.0f / v.clip.w;
         const float nx = v.clip.x * s.invW, ny = v.clip.y * s.invW, nz = v.clip.z * s.invW;
@@ -274,7 +334,7 @@ void MeshRasterizer::DrawClipped(const TriangleSetup& setup, const ClipVertex& a
     };
 
     if ((ca | cb | cc) == 0) {
-        Rasterize(setup, project(a), project(b), project(c));
+        AddTriangle(out, batch, project(a), project(b), project(c));
         return;
     }
     // Sutherland-Hodgman against every plane the triangle crosses.
@@ -301,7 +361,7 @@ void MeshRasterizer::DrawClipped(const TriangleSetup& setup, const ClipVertex& a
     ScreenVertex previous = project(polygon_[1]);
     for (std::size_t i = 2; i < polygon_.size(); ++i) {
         const ScreenVertex next = project(polygon_[i]);
-        Rasterize(setup, first, previous, next);
+        AddTriangle(out, batch, first, previous, next);
         previous = next;
     }
 }
@@ -318,7 +378,6 @@ void MeshRasterizer::Rasterize(const TriangleSetup& setup, ScreenVertex a, Scree
         std::swap(b, c);
         area = -area;
     }
-    ++stats_.trianglesDrawn;
 
     const PixelRect& clip = setup.clip;
     const int x0 = std::max(clip.x, static_cast<int>(std::floor(std::min({a.x, b.x, c.x}))));
@@ -360,23 +419,55 @@ void MeshRasterizer::Rasterize(const TriangleSetup& setup, ScreenVertex a, Scree
     const float flatAlpha = std::clamp(a.color.a, 0.0f, 1.0f);
 
     const auto width = static_cast<std::size_t>(target.width);
+    // Locals the compiler can keep in registers: the buffers are written through bytes, which
+    // could otherwise alias the vectors' own pointers.
+    float* const depth = target.depth.data();
+    std::uint8_t* const rgba = target.rgba.data();
+    std::size_t written = 0;
+    // Per edge, the part of its value that does not change down the rows (at the first column).
+    const float px = static_cast<float>(x0) + 0.5f;
+    const float colA = eA.dy * (px - eA.ox), colB = eB.dy * (px - eB.ox),
+                colC = eC.dy * (px - eC.ox);
     for (int y = y0; y <= y1; ++y) {
         const float py = static_cast<float>(y) + 0.5f;
-        const float px = static_cast<float>(x0) + 0.5f;
+        const float rowA = eA.dx * (py - eA.oy), rowB = eB.dx * (py - eB.oy),
+                    rowC = eC.dx * (py - eC.oy);
         // Skip the pixels left of the run that an edge rising to the right still excludes
         // (rounded down, so the edge test decides the first pixel itself).
         int skip = 0;
-        for (const Edge* e : {&eA, &eB, &eC}) {
-            const float w0 = e->At(px, py), step = -e->dy;
+        const auto skipFor = [&skip](float w0, float step) {
             if (w0 < 0 && step > 0) skip = std::max(skip, static_cast<int>((-w0) / step) - 1);
-        }
+        };
+        skipFor(rowA - colA, stepA);
+        skipFor(rowB - colB, stepB);
+        skipFor(rowC - colC, stepC);
         const int start = std::min(x0 + std::max(skip, 0), x1 + 1);
         const float sx = static_cast<float>(start) + 0.5f;
-        float wa = eA.At(sx, py), wb = eB.At(sx, py), wc = eC.At(sx, py);
+        float wa = rowA - eA.dy * (sx - eA.ox), wb = rowB - eB.dy * (sx - eB.ox),
+              wc = rowC - eC.dy * (sx - eC.ox);
         float z = (wa * a.z + wb * b.z + wc * c.z) * invArea;
+        std::size_t index = static_cast<std::size_t>(y) * width + static_cast<std::size_t>(start);
+        if (flat && !blend) {
+            // The common case, one colour written with depth: nothing else per pixel.
+            std::uint32_t flatPixel = 0;
+            std::memcpy(&flatPixel, flatBytes, 4);
+            bool entered = false;
+            for (int x = start; x <= x1;
+                 ++x, ++index, wa += stepA, wb += stepB, wc += stepC, z += stepZ) {
+                if (!eA.Inside(wa) || !eB.Inside(wb) || !eC.Inside(wc)) {
+                    if (entered) break;
+                    continue;
+                }
+                entered = true;
+                if (z < 0.0f || z > 1.0f || z >= depth[index]) continue;
+                std::memcpy(rgba + index * 4, &flatPixel, 4);
+                depth[index] = z;
+                ++written;
+            }
+            continue;
+        }
         glm::vec4 color =
             flat || texture ? a.color : (a.color * wa + b.color * wb + c.color * wc) * invArea;
-        std::size_t index = static_cast<std::size_t>(y) * width + static_cast<std::size_t>(start);
         bool entered = false;
         for (int x = start; x <= x1;
              ++x, ++index, wa += stepA, wb += stepB, wc += stepC, z += stepZ) {
@@ -387,20 +478,15 @@ void MeshRasterizer::Rasterize(const TriangleSetup& setup, ScreenVertex a, Scree
                 continue;
             }
             entered = true;
-            if (z < 0.0f || z > 1.0f || z >= target.depth[index]) continue;
-            std::uint8_t* out = &target.rgba[index * 4];
+            if (z < 0.0f || z > 1.0f || z >= depth[index]) continue;
+            std::uint8_t* out = rgba + index * 4;
             if (flat) {
-                if (blend) {
-                    const float keep = 1.0f - flatAlpha;
-                    out[0] = ToByte(a.color.r * flatAlpha + out[0] / 255.0f * keep);
-                    out[1] = ToByte(a.color.g * flatAlpha + out[1] / 255.0f * keep);
-                    out[2] = ToByte(a.color.b * flatAlpha + out[2] / 255.0f * keep);
-                    out[3] = ToByte(flatAlpha + out[3] / 255.0f * keep);
-                } else {
-                    std::copy(flatBytes, flatBytes + 4, out);
-                    target.depth[index] = z;
-                }
-                ++stats_.pixelsWritten;
+                const float keep = 1.0f - flatAlpha;
+                out[0] = ToByte(a.color.r * flatAlpha + out[0] / 255.0f * keep);
+                out[1] = ToByte(a.color.g * flatAlpha + out[1] / 255.0f * keep);
+                out[2] = ToByte(a.color.b * flatAlpha + out[2] / 255.0f * keep);
+                out[3] = ToByte(flatAlpha + out[3] / 255.0f * keep);
+                ++written;
                 continue;
             }
             glm::vec4 shade = color;
@@ -425,11 +511,12 @@ void MeshRasterizer::Rasterize(const TriangleSetup& setup, ScreenVertex a, Scree
                 out[1] = ToByte(shade.g);
                 out[2] = ToByte(shade.b);
                 out[3] = ToByte(shade.a);
-                target.depth[index] = z;
+                depth[index] = z;
             }
-            ++stats_.pixelsWritten;
+            ++written;
         }
     }
+    stats_.pixelsWritten += written;
 }
 
 }  // namespace engine

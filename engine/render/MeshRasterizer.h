@@ -56,6 +56,36 @@ class MeshRasterizer {
     using MeshResolver = std::function<const Mesh*(const MeshItem&)>;
     using TextureResolver = std::function<const Texture*(const MeshItem&)>;
 
+    // A vertex on the screen, as the triangles are filled from it.
+    struct ScreenVertex {
+        float x, y, z, invW;
+        glm::vec4 color;     // as lit
+        glm::vec4 colorByW;  // divided by w, for perspective-correct interpolation
+        glm::vec2 uvByW;     // divided by w
+    };
+    // A camera's meshes transformed, lit, clipped and projected once, in drawing order, so that
+    // any number of bands can fill it (they only read it) and each does only its own rows.
+    struct Prepared {
+        struct Batch {
+            const Texture* texture;
+            bool blend;
+            bool doubleSided;
+            bool flipWinding;
+            std::size_t first;  // triangles [first, end) of `triangles`
+            std::size_t end;
+        };
+        struct Triangle {
+            ScreenVertex a, b, c;
+            int row0, row1;  // the rows it can touch
+        };
+        bool valid = false;
+        PixelRect viewport;
+        Color clearColor;
+        bool clearDepthOnly = false;
+        std::vector<Batch> batches;
+        std::vector<Triangle> triangles;
+    };
+
     // The pixels both rectangles hold.
     [[nodiscard]] static PixelRect Intersect(const PixelRect& a, const PixelRect& b) noexcept;
     // The pixels of `target` that a camera viewport (fractions, origin bottom left) covers.
@@ -68,6 +98,15 @@ class MeshRasterizer {
     void DrawCamera(const DrawList& list, int index, RasterTarget& target,
                     const MeshResolver& meshes, const TextureResolver& textures,
                     const PixelRect* clip = nullptr);
+
+    // The part of DrawCamera that does not depend on the pixels drawn: camera `index`'s meshes
+    // made ready for a `width` x `height` target. Counts submitted and drawn triangles.
+    void PrepareCamera(const DrawList& list, int index, int width, int height,
+                       const MeshResolver& meshes, const TextureResolver& textures, Prepared& out);
+    // The rest: clears by the camera's flags and fills what `prepared` holds, inside `clip` when
+    // given. Counts the pixels written.
+    void DrawPrepared(const Prepared& prepared, RasterTarget& target,
+                      const PixelRect* clip = nullptr);
 
     // Draws one mesh placed by `world` and seen through `viewProjection` inside `viewport`;
     // `blend` mixes it into what is there without writing depth.
@@ -85,12 +124,6 @@ class MeshRasterizer {
         glm::vec4 color;
         glm::vec2 uv;
     };
-    struct ScreenVertex {
-        float x, y, z, invW;
-        glm::vec4 color;     // as lit
-        glm::vec4 colorByW;  // divided by w, for perspective-correct interpolation
-        glm::vec2 uvByW;     // divided by w
-    };
     struct TriangleSetup {
         RasterTarget* target;
         PixelRect viewport;  // where normalised device coordinates map to
@@ -101,15 +134,25 @@ class MeshRasterizer {
         bool flipWinding;
     };
 
-    void DrawClipped(const TriangleSetup& setup, const ClipVertex& a, const ClipVertex& b,
-                     const ClipVertex& c);
+    // Appends one mesh's triangles to `out` as a batch of its own.
+    void PrepareMesh(Prepared& out, const PixelRect& viewport, const Mesh& mesh,
+                     const glm::mat4& world, const glm::mat4& viewProjection, Color tint,
+                     const Texture* texture, const SceneLight& light, bool blend);
+    void PrepareClipped(Prepared& out, const Prepared::Batch& batch, const ClipVertex& a,
+                        const ClipVertex& b, const ClipVertex& c);
+    void AddTriangle(Prepared& out, const Prepared::Batch& batch, const ScreenVertex& a,
+                     const ScreenVertex& b, const ScreenVertex& c);
     void Rasterize(const TriangleSetup& setup, ScreenVertex a, ScreenVertex b, ScreenVertex c);
+    // Fills the prepared triangles without clearing.
+    void Fill(const Prepared& prepared, RasterTarget& target, const PixelRect* clip);
 
     RasterStats stats_;
     std::vector<glm::vec4> clipPositions_;
     std::vector<glm::vec4> litColors_;
     std::vector<ClipVertex> polygon_;
     std::vector<ClipVertex> polygonScratch_;
+    Prepared scratch_;    // for DrawCamera and DrawMesh
+    PixelRect viewport_;  // of the mesh being prepared
 };
 
 }  // namespace engine

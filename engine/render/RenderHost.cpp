@@ -1,5 +1,6 @@
 #include "engine/render/RenderHost.h"
 
+#include "engine/render/TextureRequests.h"
 #include "engine/ui/LayoutRebuilder.h"
 #include "engine/ui/Screen.h"
 #include "engine/ui/UiTraversal.h"
@@ -47,7 +48,16 @@ DrawList RenderHost::Build() {
 }
 
 void RenderHost::OnFrameReady() {
-    if (mode_ == RenderMode::EveryFrame) RenderNow();
+    if (mode_ == RenderMode::EveryFrame) {
+        RenderNow();
+        return;
+    }
+    // Drawn only on demand: the walk still runs each frame while pictures wait to be first
+    // shown, so that they are ready when a picture is asked for.
+    if (TextureRequests::Of(*engine_).Waiting()) {
+        LayoutRebuilder::RebuildAll(*engine_);
+        (void)CollectUi(*engine_);
+    }
 }
 
 bool RenderHost::RenderNow() {

@@ -193,15 +193,29 @@ void EventSystem::CancelPress() {
 void EventSystem::Process() {
     if (!enabled || !engine_) return;
     Input& input = engine_->GetInput();
-    LayoutRebuilder::RebuildAll(*engine_);
-    data_.position = input.PointerPosition();
+    // An idle pointer (not moved, pressed, released or scrolled since the last hit test) needs
+    // no new hit test: what it hovers changes when it moves. The renderer's walk is then the
+    // frame's only walk of the UI.
+    const bool idle = hitTested_ && !input.PointerPressedThisFrame() &&
+                      !input.PointerReleasedThisFrame() && input.ScrollDelta() == 0 &&
+                      input.PointerDelta() == glm::vec2(0.0f) &&
+                      input.PointerPosition() == data_.position;
     data_.delta = input.PointerDelta();
     data_.scrollDelta = input.ScrollDelta();
-    const auto hits = Raycast(data_.position);
-    GameObject* top = hits.empty() ? nullptr : hits.front().object;
-    data_.hit = top;
-
-    UpdateHover(top);
+    // Layouts are rebuilt before every frame, so updates read laid-out rectangles.
+    LayoutRebuilder::RebuildAll(*engine_);
+    if (idle) {
+        ++idleFrames_;
+        data_.hit = hovered_.Get();
+    } else {
+        data_.position = input.PointerPosition();
+        const auto hits = Raycast(data_.position);
+        GameObject* top = hits.empty() ? nullptr : hits.front().object;
+        data_.hit = top;
+        UpdateHover(top);
+        hitTested_ = true;
+    }
+    GameObject* top = data_.hit;
     if (input.PointerPressedThisFrame()) {
         // A press without a release in between: the earlier one ends without a click.
         if (pointerHeld_) {

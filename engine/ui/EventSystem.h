@@ -72,6 +72,8 @@ class EventSystem {
 
     // One frame of pointer and key processing (the engine's BeforeUpdate hook).
     void Process();
+    // Frames whose hit test was left out because the pointer was idle.
+    [[nodiscard]] std::int64_t IdleFrames() const noexcept { return idleFrames_; }
 
     // Handlers of type H on `object`'s active, enabled components.
     template <class H>
@@ -114,6 +116,8 @@ class EventSystem {
     PressRecord lastPress_;
     Handle<GameObject> lastClicked_;
     std::int64_t lastClickFrame_ = -1;
+    bool hitTested_ = false;
+    std::int64_t idleFrames_ = 0;
 };
 
 }  // namespace engine

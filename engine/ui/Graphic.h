@@ -41,6 +41,8 @@ class Graphic : public Component {
     }
     // Appends this graphic's draw items.
     virtual void Populate(const UiDrawContext& context, std::vector<UiItem>& out) const = 0;
+    // The picture it shows, if any.
+    [[nodiscard]] virtual const Texture* ShownTexture() const noexcept { return nullptr; }
 };
 
 enum class ImageType { Simple, Filled };
@@ -68,6 +70,9 @@ class Image : public Graphic {
     // Pixel size of the picture, or 0 when unknown.
     [[nodiscard]] glm::vec2 NativeSize() const noexcept;
     void Populate(const UiDrawContext& context, std::vector<UiItem>& out) const override;
+    [[nodiscard]] const Texture* ShownTexture() const noexcept override {
+        return ActiveSprite().empty() ? texture.get() : nullptr;
+    }
 };
 
 // A texture quad showing part of the texture.
@@ -77,6 +82,7 @@ class RawImage : public Graphic {
     Rect uvRect{0, 0, 1, 1};
 
     void Populate(const UiDrawContext& context, std::vector<UiItem>& out) const override;
+    [[nodiscard]] const Texture* ShownTexture() const noexcept override { return texture.get(); }
 };
 
 }  // namespace engine

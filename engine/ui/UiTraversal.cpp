@@ -3,11 +3,29 @@
 #include <algorithm>
 
 #include "engine/core/Engine.h"
+#include "engine/render/TextureRequests.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/Screen.h"
 
 namespace engine {
 
 namespace {
+
+// Starts the put-off work of the pictures that are on screen now.
+void StartShownPictures(Engine& engine, const std::vector<UiEntry>& entries) {
+    TextureRequests& requests = TextureRequests::Of(engine);
+    if (!requests.Waiting()) return;
+    const Screen& screen = Screen::Of(engine);
+    const Rect whole{0, 0, static_cast<float>(screen.Width()), static_cast<float>(screen.Height())};
+    for (const UiEntry& e : entries) {
+        const Texture* texture = e.graphic->ShownTexture();
+        if (!texture || e.group.alpha <= 0 || e.graphic->DrawColor(1).a <= 0) continue;
+        Rect seen = e.rect.Intersect(whole);
+        if (e.clipped) seen = seen.Intersect(e.clip);
+        if (seen.width > 0 && seen.height > 0) requests.Shown(texture);
+    }
+    requests.StartShown();
+}
 
 struct Walk {
     const Canvas* canvas;
@@ -69,6 +87,7 @@ std::vector<UiEntry> CollectUi(Engine& engine) {
         Walk walk{canvas, &out};
         walk.Visit(canvas->Owner(), canvas->RootFrame(), GroupState{}, false, Rect{}, true);
     }
+    StartShownPictures(engine, out);
     return out;
 }
 

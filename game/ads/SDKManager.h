@@ -1,14 +1,18 @@
 #pragma once
-// Class-level switches of the game's SDK glue that the rest of the game reads. Review mode
-// (advertising off for versions under store review) starts off; the glue decides it later.
+// The game's SDK glue, a component on the "Main" screen: when created it starts Ravelin and
+// routes the game's ad requests through it. Also holds the class-level switches the rest of
+// the game reads. Review mode (advertising off for versions under store review) starts off.
+#include "engine/core/Component.h"
+
 namespace zoofold {
 
-class SDKManager {
+class SDKManager final : public engine::Component {
   public:
-    SDKManager() = delete;
-
     // True when the running version is under store review: no ads, no claim or skip button.
     [[nodiscard]] static bool& reviewMode();
+
+  protected:
+    void OnCreate() override;
 };
 
 }  // namespace zoofold

@@ -8,6 +8,7 @@ namespace {
 
 struct AdsFrontState {
     std::shared_ptr<IGameAdsBackend> backend = std::make_shared<NoAdsBackend>();
+    bool customBackend = false;
     std::vector<AdRequest> requests;
 };
 
@@ -62,7 +63,12 @@ void ZoofoldManager::Ads::EarnSkipPointsRV(std::function<void()> OnWatched,
 }
 
 void ZoofoldManager::Ads::SetBackend(std::shared_ptr<IGameAdsBackend> backend) {
+    State().customBackend = backend != nullptr;
     State().backend = backend ? std::move(backend) : std::make_shared<NoAdsBackend>();
+}
+
+bool ZoofoldManager::Ads::UsesDefaultBackend() {
+    return !State().customBackend;
 }
 
 const std::vector<AdRequest>& ZoofoldManager::Ads::Requests() {

@@ -1,6 +1,6 @@
 #pragma once
 // The game's entry points to advertising. Every request is recorded and handed to the backend,
-// which by default answers at once that no ad is ready.
+// which by default answers at once that no ad is ready; the game's SDK glue puts Ravelin there.
 #include <functional>
 #include <memory>
 #include <string>
@@ -40,6 +40,8 @@ class ZoofoldManager::Ads {
 
     // Replaces what answers the requests on the current engine; null restores the default.
     static void SetBackend(std::shared_ptr<IGameAdsBackend> backend);
+    // True while the default backend answers (no other was set on the current engine).
+    [[nodiscard]] static bool UsesDefaultBackend();
     // Every request made on the current engine, oldest first.
     [[nodiscard]] static const std::vector<AdRequest>& Requests();
 };

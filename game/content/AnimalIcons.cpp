@@ -18,8 +18,9 @@
 
 #include "engine/render/MeshLibrary.h"
 #include "engine/render/MeshRasterizer.h"
-#include "engine/scene/MeshRenderer.h"
+#include "engine/render/TextureRequests.h"
 #include "game/catalogue/AnimalDatabase.h"
+#include "game/content/AnimalLook.h"
 #include "game/content/AnimalModels.h"
 
 namespace zoofold::content {
@@ -29,11 +30,12 @@ namespace {
 struct Piece {
     std::string meshId;
     std::shared_ptr<const engine::Mesh> mesh;
+    std::uint64_t meshHash = 0;
     glm::mat4 world;
     engine::Color color;
 };
 
-// What an icon shows, taken from the model on the main thread; drawing it needs no engine.
+// What an icon shows; drawing it needs no engine.
 struct IconScene {
     std::string name;
     int size = IconSize;
@@ -41,22 +43,52 @@ struct IconScene {
     glm::mat4 viewProjection{1.0f};
 };
 
-void Collect(engine::Engine& engine, const engine::GameObject& o, std::vector<Piece>& out) {
-    if (!o.ActiveSelf()) return;
-    for (const auto* r : o.GetComponents<engine::MeshRenderer>())
-        if (auto mesh = engine::MeshLibrary::Of(engine).Find(r->mesh))
-            out.push_back({r->mesh, std::move(mesh), o.GetTransform().WorldMatrix(), r->color});
-    for (const auto* child : o.Children()) Collect(engine, *child, out);
+// What the main thread hands over to make an icon on any thread: the animal's look (read from
+// the catalogue) and the meshes its parts name, with their hashes.
+struct IconOrder {
+    std::string name;
+    int size = IconSize;
+    AnimalLook look;
+    bool flying = false;
+    std::map<std::string, std::pair<std::shared_ptr<const engine::Mesh>, std::uint64_t>,
+             std::less<>>
+        meshes;
+};
+
+std::uint64_t MeshHash(const engine::Mesh& m);
+
+// Meshes never change once registered: each is hashed once per engine.
+struct MeshHashes {
+    std::map<const engine::Mesh*, std::pair<std::shared_ptr<const engine::Mesh>, std::uint64_t>>
+        known;
+};
+
+IconOrder OrderIcon(engine::Engine& engine, const Animal& animal, int size) {
+    IconOrder order;
+    order.name = "Icons/" + animal.Icon;
+    order.size = size;
+    order.look = LookOf(animal);
+    order.flying = animal.animation.IsFlyingType;
+    RegisterAnimalArtMeshes(engine);
+    auto& hashes = engine.State<MeshHashes>().known;
+    for (const std::string& id : AnimalArtMeshIds())
+        if (auto mesh = engine::MeshLibrary::Of(engine).Find(id)) {
+            auto [it, fresh] = hashes.try_emplace(mesh.get(), mesh, 0);
+            if (fresh) it->second.second = MeshHash(*mesh);
+            order.meshes.emplace(id, std::pair{std::move(mesh), it->second.second});
+        }
+    return order;
 }
 
-IconScene PrepareIcon(engine::Engine& engine, const Animal& animal, int size) {
+IconScene SceneOf(const IconOrder& order) {
     IconScene scene;
-    scene.name = "Icons/" + animal.Icon;
-    scene.size = size;
-    engine::GameObject* model = BuildAnimalModel(engine, animal);
-    engine::GameObject* pivot = model->Find("Pivot");
+    scene.name = order.name;
+    scene.size = order.size;
     std::vector<Piece>& pieces = scene.pieces;
-    if (pivot) Collect(engine, *pivot, pieces);
+    for (ModelPiece& p : AnimalModelPieces(order.look, order.flying))
+        if (const auto it = order.meshes.find(p.mesh); it != order.meshes.end())
+            pieces.push_back(
+                {std::move(p.mesh), it->second.first, it->second.second, p.world, p.colour});
 
     // Corners of the parts' unit boxes (capsules and cylinders are two units tall).
     std::vector<glm::vec3> corners;
@@ -112,7 +144,6 @@ IconScene PrepareIcon(engine::Engine& engine, const Animal& animal, int size) {
         distance *= std::max(0.2f, half / Fill);
     }
 
-    engine.DestroyImmediate(model);
     scene.viewProjection = viewProjection;
     return scene;
 }
@@ -198,8 +229,8 @@ class IconQueue {
   public:
     struct Job {
         std::shared_ptr<engine::Texture> texture;  // handed out, filled in when done
-        IconScene scene;
-        std::filesystem::path file;
+        IconOrder order;
+        std::filesystem::path dir;  // of the cache
         engine::Texture result;
         bool fromCache = false;
         std::int64_t asked = 0;  // frames begun before it was asked for
@@ -270,7 +301,7 @@ class IconQueue {
     [[nodiscard]] IconWork Work() const noexcept { return work_; }
 
     // The cache file's name: a hash of everything that decides the icon's pixels.
-    std::string HashName(const IconScene& scene) {
+    static std::string HashName(const IconScene& scene) {
         SceneHash h;
         h.Add(scene.size);
         h.Add(scene.viewProjection);
@@ -279,10 +310,7 @@ class IconQueue {
         for (const Piece& p : scene.pieces) {
             h.Add(p.world);
             h.Add(p.color);
-            // Meshes are shared by many parts and never change: hashed once.
-            auto [it, fresh] = meshHashes_.try_emplace(p.mesh.get(), p.mesh, 0);
-            if (fresh) it->second.second = MeshHash(*p.mesh);
-            h.Add(it->second.second);
+            h.Add(p.meshHash);
         }
         char name[32];
         std::snprintf(name, sizeof name, "%016llx.icon",
@@ -312,21 +340,24 @@ class IconQueue {
         }
     }
     static void Draw(Job& job) {
-        const int size = job.scene.size;
-        if (auto cached = ReadCached(job.file, size)) {
-            job.result.name = job.scene.name;
+        // The model's parts and the view are worked out here, off the main thread.
+        const IconScene scene = SceneOf(job.order);
+        const std::filesystem::path file = job.dir / HashName(scene);
+        const int size = scene.size;
+        if (auto cached = ReadCached(file, size)) {
+            job.result.name = scene.name;
             job.result.width = job.result.height = size;
             job.result.pixels = std::move(*cached);
             job.fromCache = true;
             return;
         }
-        job.result = DrawIcon(job.scene);
+        job.result = DrawIcon(scene);
         // Written aside and renamed, so a reader never sees half a file; a cache that cannot be
         // written only costs the drawing next time.
-        std::filesystem::path part = job.file;
+        std::filesystem::path part = file;
         part += ".part-" + std::to_string(std::hash<std::thread::id>{}(std::this_thread::get_id()));
         std::error_code ec;
-        if (WriteCached(part, size, job.result.pixels)) std::filesystem::rename(part, job.file, ec);
+        if (WriteCached(part, size, job.result.pixels)) std::filesystem::rename(part, file, ec);
         if (ec || std::filesystem::exists(part, ec)) std::filesystem::remove(part, ec);
     }
 
@@ -344,8 +375,6 @@ class IconQueue {
     bool stop_ = false;
     std::uint64_t versions_ = 0;
     IconWork work_;
-    std::map<const engine::Mesh*, std::pair<std::shared_ptr<const engine::Mesh>, std::uint64_t>>
-        meshHashes_;
 };
 
 const Animal* FindByIcon(std::string_view icon) {
@@ -359,30 +388,59 @@ const Animal* FindByIcon(std::string_view icon) {
 
 std::shared_ptr<const engine::Texture> RenderAnimalIcon(engine::Engine& engine,
                                                         const Animal& animal, int size) {
-    return std::make_shared<engine::Texture>(DrawIcon(PrepareIcon(engine, animal, size)));
+    return std::make_shared<engine::Texture>(DrawIcon(SceneOf(OrderIcon(engine, animal, size))));
 }
 
 std::filesystem::path IconCacheDirectory(engine::Engine& engine) {
     return engine.App().PersistentDataPath() / IconCacheFolder;
 }
 
+namespace {
+
+// A transparent icon of the full size, handed out before its pixels exist.
+std::shared_ptr<engine::Texture> Placeholder(const Animal& animal) {
+    auto texture = std::make_shared<engine::Texture>();
+    texture->name = "Icons/" + animal.Icon;
+    texture->width = texture->height = IconSize;
+    texture->pixels.assign(static_cast<std::size_t>(IconSize) * IconSize * 4, 0);
+    return texture;
+}
+
+// Queues the drawing (or the cache read) that fills `texture` with `animal`'s icon.
+void SubmitIcon(engine::Engine& engine, const Animal& animal,
+                std::shared_ptr<engine::Texture> texture) {
+    auto job = std::make_unique<IconQueue::Job>();
+    job->order = OrderIcon(engine, animal, IconSize);
+    job->dir = IconCacheDirectory(engine);
+    std::error_code ec;
+    std::filesystem::create_directories(job->dir, ec);
+    job->texture = std::move(texture);
+    IconQueue::Of(engine).Submit(std::move(job));
+}
+
+}  // namespace
+
 std::shared_ptr<const engine::Texture> BuildAnimalIconLater(engine::Engine& engine,
                                                             std::string_view icon) {
     const Animal* animal = FindByIcon(icon);
     if (!animal) return nullptr;
-    auto job = std::make_unique<IconQueue::Job>();
-    job->scene = PrepareIcon(engine, *animal, IconSize);
-    const std::filesystem::path dir = IconCacheDirectory(engine);
-    std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
-    IconQueue& queue = IconQueue::Of(engine);
-    job->file = dir / queue.HashName(job->scene);
-    job->texture =
-        std::make_shared<engine::Texture>(engine::Texture::Solid(IconSize, IconSize, 0, 0, 0, 0));
-    job->texture->name = job->scene.name;
-    std::shared_ptr<const engine::Texture> handed = job->texture;
-    queue.Submit(std::move(job));
-    return handed;
+    auto texture = Placeholder(*animal);
+    SubmitIcon(engine, *animal, texture);
+    return texture;
+}
+
+std::shared_ptr<const engine::Texture> BuildAnimalIconWhenShown(engine::Engine& engine,
+                                                                std::string_view icon) {
+    const Animal* animal = FindByIcon(icon);
+    if (!animal) return nullptr;
+    auto texture = Placeholder(*animal);
+    // The record is looked up again when the work starts: the catalogue may have been replaced.
+    engine::TextureRequests::Of(engine).WhenShown(
+        texture, [&engine, id = std::string(icon), weak = std::weak_ptr<engine::Texture>(texture)] {
+            const Animal* shown = FindByIcon(id);
+            if (auto t = weak.lock(); t && shown) SubmitIcon(engine, *shown, std::move(t));
+        });
+    return texture;
 }
 
 int PendingAnimalIcons(engine::Engine& engine) {

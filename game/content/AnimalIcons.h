@@ -35,6 +35,10 @@ inline constexpr const char* IconCacheFolder = "IconCache";
 // timing: an icon asked for before frame N shows in frame N + 1.
 [[nodiscard]] std::shared_ptr<const engine::Texture> BuildAnimalIconLater(engine::Engine& engine,
                                                                           std::string_view icon);
+// Like BuildAnimalIconLater, but asked for only when the UI first shows the icon on screen, so
+// icons of a long list cost nothing until scrolled to.
+[[nodiscard]] std::shared_ptr<const engine::Texture> BuildAnimalIconWhenShown(
+    engine::Engine& engine, std::string_view icon);
 // Icons asked for in the background and not yet filled in.
 [[nodiscard]] int PendingAnimalIcons(engine::Engine& engine);
 // Waits for every icon asked for in the background and fills them in.

@@ -7,14 +7,15 @@
 
 #include <glm/geometric.hpp>
 #include <glm/gtc/constants.hpp>
+#include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include "engine/render/MeshLibrary.h"
+#include "engine/render/MeshPrimitives.h"
 #include "engine/scene/Animator.h"
 #include "engine/scene/Layers.h"
 #include "engine/scene/LodGroup.h"
 #include "engine/scene/MeshRenderer.h"
-#include "engine/render/MeshLibrary.h"
-#include "engine/render/MeshPrimitives.h"
 #include "game/content/AnimalLook.h"
 #include "game/content/ContentKit.h"
 
@@ -24,16 +25,37 @@ namespace {
 
 using engine::TransformProperty;
 
+// Where the builders put a part: an engine object, or a node of a plain tree (the pieces an
+// icon draws, made without the engine so that any thread can make them).
+struct Node {
+    engine::GameObject* object = nullptr;
+    ModelPieceTree* piece = nullptr;
+};
 
+Node Child(Node parent, std::string name, glm::vec3 position) {
+    if (parent.object) {
+        engine::GameObject& o =
+            parent.object->GetEngine().CreateObject(std::move(name), parent.object);
+        o.GetTransform().localPosition = position;
+        return {&o, nullptr};
+    }
+    auto& made = parent.piece->children.emplace_back(std::make_unique<ModelPieceTree>());
+    made->position = position;
+    return {nullptr, made.get()};
+}
 
-
-engine::GameObject& Part(engine::GameObject& parent, std::string name, std::string mesh,
-                         engine::Color colour, glm::vec3 position, glm::vec3 scale) {
-    engine::GameObject& o = parent.GetEngine().CreateObject(std::move(name), &parent);
-    o.GetTransform().localPosition = position;
-    o.GetTransform().localScale = scale;
-    o.AddComponent<engine::MeshRenderer>(std::move(mesh), colour);
-    return o;
+Node Part(Node parent, std::string name, std::string mesh, engine::Color colour, glm::vec3 position,
+          glm::vec3 scale) {
+    Node n = Child(parent, std::move(name), position);
+    if (n.object) {
+        n.object->GetTransform().localScale = scale;
+        n.object->AddComponent<engine::MeshRenderer>(std::move(mesh), colour);
+    } else {
+        n.piece->scale = scale;
+        n.piece->mesh = std::move(mesh);
+        n.piece->colour = colour;
+    }
+    return n;
 }
 
 engine::TransformTrack Track(std::string path, TransformProperty property,
@@ -150,9 +172,12 @@ void RegisterArtMeshes(engine::Engine& engine) {
     if (state.registered) return;
     state.registered = true;
     auto& library = engine::MeshLibrary::Of(engine);
-    library.Register(ArtSphere, std::make_shared<engine::Mesh>(engine::MeshPrimitives::Sphere(12, 8)));
-    library.Register(ArtCapsule, std::make_shared<engine::Mesh>(engine::MeshPrimitives::Capsule(12, 3)));
-    library.Register(ArtCylinder, std::make_shared<engine::Mesh>(engine::MeshPrimitives::Cylinder(10)));
+    library.Register(ArtSphere,
+                     std::make_shared<engine::Mesh>(engine::MeshPrimitives::Sphere(12, 8)));
+    library.Register(ArtCapsule,
+                     std::make_shared<engine::Mesh>(engine::MeshPrimitives::Capsule(12, 3)));
+    library.Register(ArtCylinder,
+                     std::make_shared<engine::Mesh>(engine::MeshPrimitives::Cylinder(10)));
 }
 
 constexpr Color Black{0.08f, 0.08f, 0.09f, 1};
@@ -160,7 +185,9 @@ constexpr Color White{0.98f, 0.98f, 0.98f, 1};
 constexpr Color Ivory{0.97f, 0.95f, 0.88f, 1};
 constexpr Color HeadStripe{0.12f, 0.10f, 0.08f, 1};
 
-glm::quat Euler(vec3 degrees) { return glm::quat(glm::radians(degrees)); }
+glm::quat Euler(vec3 degrees) {
+    return glm::quat(glm::radians(degrees));
+}
 
 // The rotation taking +y to `direction`.
 glm::quat FromUp(vec3 direction) {
@@ -172,22 +199,23 @@ glm::quat FromUp(vec3 direction) {
     return glm::angleAxis(std::acos(d), glm::normalize(glm::cross(up, direction)));
 }
 
-engine::GameObject& Group(engine::GameObject& parent, std::string name, vec3 position = {}) {
-    engine::GameObject& o = parent.GetEngine().CreateObject(std::move(name), &parent);
-    o.GetTransform().localPosition = position;
-    return o;
+Node Group(Node parent, std::string name, vec3 position = {}) {
+    return Child(parent, std::move(name), position);
 }
 
-engine::GameObject& Shape(engine::GameObject& parent, std::string name, const char* mesh,
-                          Color colour, vec3 position, vec3 scale, glm::quat rotation = {1, 0, 0, 0}) {
-    engine::GameObject& o = Part(parent, std::move(name), mesh, colour, position, scale);
-    o.GetTransform().localRotation = rotation;
-    return o;
+Node Shape(Node parent, std::string name, const char* mesh, Color colour, vec3 position, vec3 scale,
+           glm::quat rotation = {1, 0, 0, 0}) {
+    Node n = Part(parent, std::move(name), mesh, colour, position, scale);
+    if (n.object)
+        n.object->GetTransform().localRotation = rotation;
+    else
+        n.piece->rotation = rotation;
+    return n;
 }
 
 // A capsule or cylinder from `from` to `to` with the given thickness.
-engine::GameObject& Limb(engine::GameObject& parent, std::string name, const char* mesh,
-                         Color colour, vec3 from, vec3 to, float thickness) {
+Node Limb(Node parent, std::string name, const char* mesh, Color colour, vec3 from, vec3 to,
+          float thickness) {
     const vec3 span = to - from;
     return Shape(parent, std::move(name), mesh, colour, (from + to) * 0.5f,
                  {thickness, glm::length(span) * 0.5f, thickness}, FromUp(span));
@@ -207,10 +235,18 @@ Frame FrameOf(const AnimalLook& look) {
     f.upright = b.size.y > b.size.z * 0.95f;
     f.ellipsoid = f.upright || b.size.z < b.size.y * 1.6f;
     switch (b.legs) {
-        case LegStyle::Four: f.cy = b.legLength + b.size.y * 0.4f; break;
-        case LegStyle::Two: f.cy = b.legLength + b.size.y * 0.5f; break;
-        case LegStyle::None: f.cy = b.size.y * 0.5f + 0.35f; break;
-        case LegStyle::Tentacles: f.cy = b.legLength + b.size.y * 0.45f; break;
+        case LegStyle::Four:
+            f.cy = b.legLength + b.size.y * 0.4f;
+            break;
+        case LegStyle::Two:
+            f.cy = b.legLength + b.size.y * 0.5f;
+            break;
+        case LegStyle::None:
+            f.cy = b.size.y * 0.5f + 0.35f;
+            break;
+        case LegStyle::Tentacles:
+            f.cy = b.legLength + b.size.y * 0.45f;
+            break;
     }
     if (f.upright)
         f.headPos = {0, f.cy + b.size.y * 0.5f + hs * 0.3f + b.neck, b.size.z * 0.1f};
@@ -232,9 +268,9 @@ float CrossSection(const BodyLook& b, const Frame& f, float z) {
     return std::sqrt(std::max(0.0f, 1.0f - t * t));
 }
 
-void BuildBody(engine::GameObject& pivot, const AnimalLook& look, const Frame& f) {
+void BuildBody(Node pivot, const AnimalLook& look, const Frame& f) {
     const BodyLook& b = look.body;
-    engine::GameObject& body = Group(pivot, "Body");
+    Node body = Group(pivot, "Body");
     const vec3 centre{0, f.cy, 0};
     if (f.ellipsoid)
         Shape(body, "Shape", ArtSphere, b.colour, centre, b.size);
@@ -243,22 +279,24 @@ void BuildBody(engine::GameObject& pivot, const AnimalLook& look, const Frame& f
               Euler({90, 0, 0}));
     // The belly: lighter underside, or the front of an upright animal.
     if (f.upright)
-        Shape(body, "Belly", ArtSphere, b.belly, centre + vec3(0, -b.size.y * 0.05f, b.size.z * 0.16f),
+        Shape(body, "Belly", ArtSphere, b.belly,
+              centre + vec3(0, -b.size.y * 0.05f, b.size.z * 0.16f),
               {b.size.x * 0.78f, b.size.y * 0.82f, b.size.z * 0.75f});
     else
         Shape(body, "Belly", ArtSphere, b.belly, centre + vec3(0, -b.size.y * 0.2f, 0),
               {b.size.x * 0.86f, b.size.y * 0.66f, b.size.z * 0.8f});
 
-    engine::GameObject& marks = Group(body, "Markings");
+    Node marks = Group(body, "Markings");
     switch (b.markings) {
-        case Marking::None: break;
+        case Marking::None:
+            break;
         case Marking::Stripes: {
             constexpr int Count = 5;
             for (int i = 0; i < Count; ++i) {
                 const float z = (static_cast<float>(i) / (Count - 1) - 0.5f) * b.size.z * 0.62f;
                 const float s = CrossSection(b, f, z) * 1.04f;
-                Shape(marks, "Stripe" + std::to_string(i), ArtSphere, b.marking, centre + vec3(0, 0.02f, z),
-                      {b.size.x * s, b.size.y * s, 0.13f});
+                Shape(marks, "Stripe" + std::to_string(i), ArtSphere, b.marking,
+                      centre + vec3(0, 0.02f, z), {b.size.x * s, b.size.y * s, 0.13f});
             }
             break;
         }
@@ -274,10 +312,11 @@ void BuildBody(engine::GameObject& pivot, const AnimalLook& look, const Frame& f
                 const float s = CrossSection(b, f, z);
                 const float up = 0.25f + 0.6f * std::abs(std::sin(a * 1.3f));
                 const vec3 dir{std::cos(a) * std::sqrt(1 - up * up), up, 0};
-                const vec3 p = centre + vec3(dir.x * b.size.x * 0.5f * s, dir.y * b.size.y * 0.5f * s, z);
+                const vec3 p =
+                    centre + vec3(dir.x * b.size.x * 0.5f * s, dir.y * b.size.y * 0.5f * s, z);
                 const float r = big ? 0.34f : 0.2f;
-                Shape(marks, "Spot" + std::to_string(i), ArtSphere, b.marking, p,
-                      {r, r * 0.55f, r}, FromUp(dir));
+                Shape(marks, "Spot" + std::to_string(i), ArtSphere, b.marking, p, {r, r * 0.55f, r},
+                      FromUp(dir));
             }
             break;
         }
@@ -296,20 +335,22 @@ void BuildBody(engine::GameObject& pivot, const AnimalLook& look, const Frame& f
     }
 }
 
-void BuildLegs(engine::GameObject& pivot, const AnimalLook& look, const Frame& f) {
+void BuildLegs(Node pivot, const AnimalLook& look, const Frame& f) {
     const BodyLook& b = look.body;
-    engine::GameObject& legs = Group(pivot, "Legs");
+    Node legs = Group(pivot, "Legs");
     switch (b.legs) {
-        case LegStyle::None: break;
+        case LegStyle::None:
+            break;
         case LegStyle::Four: {
             const float hipY = f.cy - b.size.y * 0.15f;
             const float x = b.size.x * 0.3f;
             const float z = b.size.z * 0.3f;
-            const std::pair<const char*, vec3> hips[] = {
-                {"Leg_FL", {-x, hipY, z}}, {"Leg_FR", {x, hipY, z}},
-                {"Leg_BL", {-x, hipY, -z}}, {"Leg_BR", {x, hipY, -z}}};
+            const std::pair<const char*, vec3> hips[] = {{"Leg_FL", {-x, hipY, z}},
+                                                         {"Leg_FR", {x, hipY, z}},
+                                                         {"Leg_BL", {-x, hipY, -z}},
+                                                         {"Leg_BR", {x, hipY, -z}}};
             for (const auto& [name, hip] : hips) {
-                engine::GameObject& leg = Group(legs, name, hip);
+                Node leg = Group(legs, name, hip);
                 Shape(leg, "Shape", ArtCylinder, b.limbColour, {0, -hipY * 0.5f, 0},
                       {b.legThickness, hipY * 0.5f, b.legThickness});
                 Shape(leg, "Foot", ArtSphere, b.limbColour, {0, -hipY + 0.05f, 0.04f},
@@ -320,7 +361,7 @@ void BuildLegs(engine::GameObject& pivot, const AnimalLook& look, const Frame& f
         case LegStyle::Two: {
             const float hipY = f.cy - b.size.y * 0.3f;
             for (const auto& [name, x] : {std::pair{"Leg_FL", -1.0f}, std::pair{"Leg_FR", 1.0f}}) {
-                engine::GameObject& leg = Group(legs, name, {x * b.size.x * 0.22f, hipY, 0});
+                Node leg = Group(legs, name, {x * b.size.x * 0.22f, hipY, 0});
                 Shape(leg, "Shape", ArtCylinder, b.limbColour, {0, -hipY * 0.5f, 0},
                       {b.legThickness, hipY * 0.5f, b.legThickness});
                 Shape(leg, "Foot", ArtSphere, b.limbColour, {0, -hipY + 0.04f, 0.14f},
@@ -336,49 +377,55 @@ void BuildLegs(engine::GameObject& pivot, const AnimalLook& look, const Frame& f
                 const float a = (static_cast<float>(i) + 0.5f) / Count * glm::two_pi<float>();
                 const vec3 out{std::sin(a), 0, std::cos(a)};
                 const std::string name = i < 4 ? named[i] : "Tentacle_" + std::to_string(i);
-                engine::GameObject& arm = Group(legs, name, out * (b.size.x * 0.3f) + vec3(0, baseY, 0));
-                Limb(arm, "Shape", ArtCapsule, b.colour, {0, 0, 0}, out * 0.9f + vec3(0, -baseY + 0.1f, 0), 0.2f);
-                Shape(arm, "Tip", ArtSphere, b.belly, out * 0.95f + vec3(0, -baseY + 0.08f, 0), {0.16f, 0.1f, 0.16f});
+                Node arm = Group(legs, name, out * (b.size.x * 0.3f) + vec3(0, baseY, 0));
+                Limb(arm, "Shape", ArtCapsule, b.colour, {0, 0, 0},
+                     out * 0.9f + vec3(0, -baseY + 0.1f, 0), 0.2f);
+                Shape(arm, "Tip", ArtSphere, b.belly, out * 0.95f + vec3(0, -baseY + 0.08f, 0),
+                      {0.16f, 0.1f, 0.16f});
             }
             break;
         }
     }
 }
 
-void BuildWings(engine::GameObject& pivot, const AnimalLook& look, const Frame& f, bool flying) {
+void BuildWings(Node pivot, const AnimalLook& look, const Frame& f, bool flying) {
     const BodyLook& b = look.body;
     if (b.wings || flying) {
-        engine::GameObject& wings = Group(pivot, "Wings");
+        Node wings = Group(pivot, "Wings");
         const float span = 1.0f + b.size.x * 0.4f;
         for (const auto& [name, side] : {std::pair{"Wing_L", -1.0f}, std::pair{"Wing_R", 1.0f}}) {
-            engine::GameObject& wing = Group(wings, name, {side * b.size.x * 0.42f, f.cy + b.size.y * 0.15f, 0});
+            Node wing = Group(wings, name, {side * b.size.x * 0.42f, f.cy + b.size.y * 0.15f, 0});
             const Color feathers = b.wings ? b.colour : b.belly;
             Shape(wing, "Feathers", ArtSphere, feathers, {side * span * 0.5f, 0, -0.05f},
                   {span, 0.1f, b.size.z * 0.55f}, Euler({0, 0, side * -8.0f}));
             const Color tip{feathers.r * 0.6f, feathers.g * 0.6f, feathers.b * 0.6f, 1};
-            Shape(wing, "Tip", ArtSphere, tip,
-                  {side * span * 0.92f, -0.03f, -0.12f}, {span * 0.3f, 0.08f, b.size.z * 0.3f});
+            Shape(wing, "Tip", ArtSphere, tip, {side * span * 0.92f, -0.03f, -0.12f},
+                  {span * 0.3f, 0.08f, b.size.z * 0.3f});
         }
     }
     if (b.flippers) {
-        engine::GameObject& flippers = Group(pivot, "Flippers");
-        for (const auto& [name, side] : {std::pair{"Flipper_L", -1.0f}, std::pair{"Flipper_R", 1.0f}})
+        Node flippers = Group(pivot, "Flippers");
+        for (const auto& [name, side] :
+             {std::pair{"Flipper_L", -1.0f}, std::pair{"Flipper_R", 1.0f}})
             Shape(flippers, name, ArtSphere, b.colour,
-                  {side * b.size.x * 0.55f, f.cy - b.size.y * 0.15f, b.size.z * (f.upright ? 0.0f : 0.15f)},
-                  {0.5f, 0.09f, 0.3f}, Euler({0, side * 20.0f, side * (f.upright ? -60.0f : -25.0f)}));
+                  {side * b.size.x * 0.55f, f.cy - b.size.y * 0.15f,
+                   b.size.z * (f.upright ? 0.0f : 0.15f)},
+                  {0.5f, 0.09f, 0.3f},
+                  Euler({0, side * 20.0f, side * (f.upright ? -60.0f : -25.0f)}));
     }
     if (b.dorsalFin)
         Shape(pivot, "Fin", ArtSphere, b.colour, {0, f.cy + b.size.y * 0.55f, -0.1f},
               {0.09f, 0.7f, 0.55f}, Euler({-30, 0, 0}));
 }
 
-void BuildTail(engine::GameObject& pivot, const AnimalLook& look, const Frame& f) {
+void BuildTail(Node pivot, const AnimalLook& look, const Frame& f) {
     const BodyLook& b = look.body;
     if (b.tail == TailStyle::None) return;
     const vec3 root{0, f.cy + (f.upright ? -b.size.y * 0.3f : b.size.y * 0.1f), -b.size.z * 0.47f};
-    engine::GameObject& tail = Group(pivot, "Tail", root);
+    Node tail = Group(pivot, "Tail", root);
     switch (b.tail) {
-        case TailStyle::None: break;
+        case TailStyle::None:
+            break;
         case TailStyle::Thin:
         case TailStyle::Tuft: {
             const vec3 end{0, 0.35f, -0.75f};
@@ -388,34 +435,39 @@ void BuildTail(engine::GameObject& pivot, const AnimalLook& look, const Frame& f
             break;
         }
         case TailStyle::Bushy:
-            Shape(tail, "Shape", ArtSphere, b.colour, {0, 0.25f, -0.55f}, {0.45f, 0.45f, 1.2f}, Euler({-25, 0, 0}));
+            Shape(tail, "Shape", ArtSphere, b.colour, {0, 0.25f, -0.55f}, {0.45f, 0.45f, 1.2f},
+                  Euler({-25, 0, 0}));
             Shape(tail, "Tip", ArtSphere, b.tailTip, {0, 0.5f, -1.1f}, {0.32f, 0.32f, 0.36f});
             break;
         case TailStyle::Fin:
             Limb(tail, "Stalk", ArtCapsule, b.colour, {0, 0, 0}, {0, 0.05f, -0.5f}, 0.3f);
-            Shape(tail, "Upper", ArtSphere, b.colour, {0, 0.3f, -0.62f}, {0.08f, 0.7f, 0.3f}, Euler({-40, 0, 0}));
-            Shape(tail, "Lower", ArtSphere, b.colour, {0, -0.22f, -0.6f}, {0.08f, 0.55f, 0.26f}, Euler({40, 0, 0}));
+            Shape(tail, "Upper", ArtSphere, b.colour, {0, 0.3f, -0.62f}, {0.08f, 0.7f, 0.3f},
+                  Euler({-40, 0, 0}));
+            Shape(tail, "Lower", ArtSphere, b.colour, {0, -0.22f, -0.6f}, {0.08f, 0.55f, 0.26f},
+                  Euler({40, 0, 0}));
             break;
         case TailStyle::Stub:
             Shape(tail, "Shape", ArtSphere, b.tailTip, {0, 0, -0.05f}, {0.3f, 0.3f, 0.3f});
             break;
         case TailStyle::Fan:
-            Shape(tail, "Shape", ArtSphere, b.tailTip, {0, -0.05f, -0.3f}, {0.7f, 0.08f, 0.7f}, Euler({-15, 0, 0}));
+            Shape(tail, "Shape", ArtSphere, b.tailTip, {0, -0.05f, -0.3f}, {0.7f, 0.08f, 0.7f},
+                  Euler({-15, 0, 0}));
             break;
     }
 }
 
-void BuildHead(engine::GameObject& pivot, const AnimalLook& look, const Frame& f) {
+void BuildHead(Node pivot, const AnimalLook& look, const Frame& f) {
     const HeadLook& h = look.head;
     const float s = h.size;
-    engine::GameObject& head = Group(pivot, "Head");
+    Node head = Group(pivot, "Head");
     const vec3 c = f.headPos;
     if (h.mane) {
         if (h.ears == EarShape::Pointed)  // a ridge down the back of the head and neck
             Shape(head, "Mane", ArtSphere, h.maneColour, c + vec3(0, s * 0.35f, -s * 0.45f),
                   {s * 0.16f, s * 0.5f, s * 1.1f}, Euler({-35, 0, 0}));
         else
-            Shape(head, "Mane", ArtSphere, h.maneColour, c + vec3(0, 0, -s * 0.18f), {s * 1.55f, s * 1.55f, s * 0.95f});
+            Shape(head, "Mane", ArtSphere, h.maneColour, c + vec3(0, 0, -s * 0.18f),
+                  {s * 1.55f, s * 1.55f, s * 0.95f});
     }
     Shape(head, "Skull", ArtSphere, h.colour, c, {s, s * 0.95f, s});
 
@@ -425,7 +477,8 @@ void BuildHead(engine::GameObject& pivot, const AnimalLook& look, const Frame& f
     for (const auto& [name, side] : {std::pair{"Eye_L", -1.0f}, std::pair{"Eye_R", 1.0f}}) {
         const vec3 at = c + vec3(side * s * 0.24f, s * (h.bigEyes ? 0.2f : 0.14f), s * eyeForward);
         if (h.mask)
-            Shape(head, std::string(name) + "Patch", ArtSphere, Black, at + vec3(side * s * 0.02f, -s * 0.04f, -s * 0.04f),
+            Shape(head, std::string(name) + "Patch", ArtSphere, Black,
+                  at + vec3(side * s * 0.02f, -s * 0.04f, -s * 0.04f),
                   {s * 0.32f, s * 0.38f, s * 0.2f}, Euler({0, 0, side * 25.0f}));
         Shape(head, name, ArtSphere, White, at, {eye, eye, eye * 0.7f});
         Shape(head, std::string(name) + "Pupil", ArtSphere, Black, at + vec3(0, 0, eye * 0.3f),
@@ -433,33 +486,41 @@ void BuildHead(engine::GameObject& pivot, const AnimalLook& look, const Frame& f
     }
 
     switch (h.snout) {
-        case SnoutShape::None: break;
+        case SnoutShape::None:
+            break;
         case SnoutShape::Short:
-            Shape(head, "Snout", ArtSphere, h.snoutColour, c + vec3(0, -s * 0.16f, s * 0.42f), {s * 0.5f, s * 0.38f, s * 0.36f});
-            Shape(head, "Nose", ArtSphere, Black, c + vec3(0, -s * 0.06f, s * 0.6f), {s * 0.2f, s * 0.13f, s * 0.12f});
+            Shape(head, "Snout", ArtSphere, h.snoutColour, c + vec3(0, -s * 0.16f, s * 0.42f),
+                  {s * 0.5f, s * 0.38f, s * 0.36f});
+            Shape(head, "Nose", ArtSphere, Black, c + vec3(0, -s * 0.06f, s * 0.6f),
+                  {s * 0.2f, s * 0.13f, s * 0.12f});
             break;
         case SnoutShape::Long:
-            Shape(head, "Snout", ArtSphere, h.snoutColour, c + vec3(0, -s * 0.14f, s * 0.6f), {s * 0.46f, s * 0.42f, s * 0.9f});
-            Shape(head, "Nose", ArtSphere, Black, c + vec3(0, -s * 0.06f, s * 1.02f), {s * 0.2f, s * 0.14f, s * 0.12f});
+            Shape(head, "Snout", ArtSphere, h.snoutColour, c + vec3(0, -s * 0.14f, s * 0.6f),
+                  {s * 0.46f, s * 0.42f, s * 0.9f});
+            Shape(head, "Nose", ArtSphere, Black, c + vec3(0, -s * 0.06f, s * 1.02f),
+                  {s * 0.2f, s * 0.14f, s * 0.12f});
             break;
         case SnoutShape::Beak:
-            Shape(head, "Beak", ArtSphere, h.snoutColour, c + vec3(0, -s * 0.1f, s * 0.58f), {s * 0.28f, s * 0.24f, s * 0.62f},
-                  Euler({12, 0, 0}));
+            Shape(head, "Beak", ArtSphere, h.snoutColour, c + vec3(0, -s * 0.1f, s * 0.58f),
+                  {s * 0.28f, s * 0.24f, s * 0.62f}, Euler({12, 0, 0}));
             break;
         case SnoutShape::Trunk: {
             vec3 from = c + vec3(0, -s * 0.1f, s * 0.42f);
-            const vec3 bends[] = {{0, -s * 0.3f, s * 0.3f}, {0, -s * 0.45f, s * 0.12f}, {0, -s * 0.4f, s * 0.1f}};
+            const vec3 bends[] = {
+                {0, -s * 0.3f, s * 0.3f}, {0, -s * 0.45f, s * 0.12f}, {0, -s * 0.4f, s * 0.1f}};
             float thick = s * 0.36f;
             for (int i = 0; i < 3; ++i) {
                 const vec3 to = from + bends[i];
-                Limb(head, "Trunk" + std::to_string(i), ArtCylinder, h.snoutColour, from, to, thick);
+                Limb(head, "Trunk" + std::to_string(i), ArtCylinder, h.snoutColour, from, to,
+                     thick);
                 from = to;
                 thick *= 0.8f;
             }
             break;
         }
         case SnoutShape::Wide:
-            Shape(head, "Mouth", ArtSphere, h.snoutColour, c + vec3(0, -s * 0.2f, s * 0.3f), {s * 0.95f, s * 0.3f, s * 0.5f});
+            Shape(head, "Mouth", ArtSphere, h.snoutColour, c + vec3(0, -s * 0.2f, s * 0.3f),
+                  {s * 0.95f, s * 0.3f, s * 0.5f});
             break;
     }
     if (h.tusks)
@@ -468,45 +529,88 @@ void BuildHead(engine::GameObject& pivot, const AnimalLook& look, const Frame& f
                  c + vec3(side * s * 0.24f, -s * 0.42f, s * 0.85f), s * 0.11f);
 
     switch (h.ears) {
-        case EarShape::None: break;
+        case EarShape::None:
+            break;
         case EarShape::Round:
             for (const auto& [name, side] : {std::pair{"Ear_L", -1.0f}, std::pair{"Ear_R", 1.0f}})
-                Shape(head, name, ArtSphere, h.earColour, c + vec3(side * s * 0.36f, s * 0.4f, -s * 0.05f),
+                Shape(head, name, ArtSphere, h.earColour,
+                      c + vec3(side * s * 0.36f, s * 0.4f, -s * 0.05f),
                       {s * 0.36f, s * 0.36f, s * 0.16f});
             break;
         case EarShape::Pointed:
         case EarShape::Long:
         case EarShape::Tuft: {
-            const float length = h.ears == EarShape::Long ? 0.3f : h.ears == EarShape::Tuft ? 0.16f : 0.2f;
+            const float length = h.ears == EarShape::Long   ? 0.3f
+                                 : h.ears == EarShape::Tuft ? 0.16f
+                                                            : 0.2f;
             const float width = h.ears == EarShape::Tuft ? 0.08f : 0.15f;
             for (const auto& [name, side] : {std::pair{"Ear_L", -1.0f}, std::pair{"Ear_R", 1.0f}}) {
                 const vec3 base = c + vec3(side * s * 0.26f, s * 0.36f, -s * 0.05f);
-                Shape(head, name, ArtCapsule, h.earColour, base + vec3(side * s * length * 0.3f, s * length * 0.8f, 0),
+                Shape(head, name, ArtCapsule, h.earColour,
+                      base + vec3(side * s * length * 0.3f, s * length * 0.8f, 0),
                       {s * width, s * length, s * 0.07f}, Euler({0, 0, side * -18.0f}));
             }
             break;
         }
         case EarShape::Flap:
             for (const auto& [name, side] : {std::pair{"Ear_L", -1.0f}, std::pair{"Ear_R", 1.0f}})
-                Shape(head, name, ArtSphere, h.earColour, c + vec3(side * s * 0.62f, s * 0.02f, -s * 0.12f),
+                Shape(head, name, ArtSphere, h.earColour,
+                      c + vec3(side * s * 0.62f, s * 0.02f, -s * 0.12f),
                       {s * 0.14f, s * 1.0f, s * 0.8f}, Euler({0, side * 20.0f, 0}));
             break;
     }
     if (h.horns)
         for (const auto& [name, side] : {std::pair{"Horn_L", -1.0f}, std::pair{"Horn_R", 1.0f}}) {
             const vec3 base = c + vec3(side * s * 0.16f, s * 0.4f, -s * 0.1f);
-            Limb(head, name, ArtCylinder, h.snoutColour, base, base + vec3(0, s * 0.42f, -s * 0.05f), s * 0.12f);
-            Shape(head, std::string(name) + "Knob", ArtSphere, h.snoutColour, base + vec3(0, s * 0.45f, -s * 0.05f),
-                  {s * 0.2f, s * 0.2f, s * 0.2f});
+            Limb(head, name, ArtCylinder, h.snoutColour, base,
+                 base + vec3(0, s * 0.42f, -s * 0.05f), s * 0.12f);
+            Shape(head, std::string(name) + "Knob", ArtSphere, h.snoutColour,
+                  base + vec3(0, s * 0.45f, -s * 0.05f), {s * 0.2f, s * 0.2f, s * 0.2f});
         }
     if (h.headStripes)
         for (int i = -1; i <= 1; ++i)
             Shape(head, "HeadStripe" + std::to_string(i + 1), ArtCapsule, HeadStripe,
-                  c + vec3(static_cast<float>(i) * s * 0.13f, s * 0.38f, s * 0.25f), {s * 0.06f, s * 0.12f, s * 0.06f},
+                  c + vec3(static_cast<float>(i) * s * 0.13f, s * 0.38f, s * 0.25f),
+                  {s * 0.06f, s * 0.12f, s * 0.06f},
                   Euler({-50, 0, static_cast<float>(i) * 15.0f}));
 }
 
+// The parts under "Pivot", in the order the model makes them.
+void BuildPivot(Node pivot, const AnimalLook& look, const Frame& frame, bool flying) {
+    BuildBody(pivot, look, frame);
+    BuildHead(pivot, look, frame);
+    BuildLegs(pivot, look, frame);
+    BuildWings(pivot, look, frame, flying);
+    BuildTail(pivot, look, frame);
+}
+
+void Flatten(const ModelPieceTree& node, const glm::mat4& parentWorld,
+             std::vector<ModelPiece>& out) {
+    // As an engine transform composes: the parent's world, then translate, rotate, scale.
+    const glm::mat4 world =
+        parentWorld * (glm::translate(glm::mat4(1.0f), node.position) *
+                       glm::mat4_cast(node.rotation) * glm::scale(glm::mat4(1.0f), node.scale));
+    if (!node.mesh.empty()) out.push_back({node.mesh, node.colour, world});
+    for (const auto& child : node.children) Flatten(*child, world, out);
+}
+
 }  // namespace
+
+void RegisterAnimalArtMeshes(engine::Engine& engine) {
+    RegisterArtMeshes(engine);
+}
+
+std::vector<std::string> AnimalArtMeshIds() {
+    return {ArtSphere, ArtCapsule, ArtCylinder};
+}
+
+std::vector<ModelPiece> AnimalModelPieces(const AnimalLook& look, bool flying) {
+    ModelPieceTree pivot;
+    BuildPivot({nullptr, &pivot}, look, FrameOf(look), flying);
+    std::vector<ModelPiece> out;
+    for (const auto& child : pivot.children) Flatten(*child, glm::mat4(1.0f), out);
+    return out;
+}
 
 engine::GameObject* BuildAnimalModel(engine::Engine& engine, const Animal& animal) {
     RegisterArtMeshes(engine);
@@ -516,13 +620,11 @@ engine::GameObject* BuildAnimalModel(engine::Engine& engine, const Animal& anima
     engine::GameObject& root = engine.CreateObject("Model:" + animal.name);
     root.SetActive(false);
     engine::GameObject& pivot = engine.CreateObject("Pivot", &root);
-    BuildBody(pivot, look, frame);
-    BuildHead(pivot, look, frame);
-    BuildLegs(pivot, look, frame);
-    BuildWings(pivot, look, frame, animal.animation.IsFlyingType);
-    BuildTail(pivot, look, frame);
-    engine::GameObject& lowpoly = Part(root, "Lowpoly", "capsule", look.body.colour, {0, frame.cy, 0},
-                                       {look.body.size.x, look.body.size.z * 0.5f, look.body.size.y});
+    BuildPivot({&pivot, nullptr}, look, frame, animal.animation.IsFlyingType);
+    engine::GameObject& lowpoly =
+        *Part({&root, nullptr}, "Lowpoly", "capsule", look.body.colour, {0, frame.cy, 0},
+              {look.body.size.x, look.body.size.z * 0.5f, look.body.size.y})
+             .object;
     lowpoly.GetTransform().localRotation = Euler({90, 0, 0});
 
     auto& lod = root.AddComponent<engine::LodGroup>();

@@ -21,7 +21,7 @@ void RegisterGame(engine::Engine& engine) {
     engine.GetResources().RegisterTemplate(ParticleManager::ResourcePath,
                                            &content::BuildParticleManager);
     AnimalModelFactory::SetProceduralBuilder(engine, &content::BuildAnimalModel);
-    AnimalModelFactory::SetIconBuilder(engine, &content::BuildAnimalIconLater);
+    AnimalModelFactory::SetIconBuilder(engine, &content::BuildAnimalIconWhenShown);
     content::RegisterSpriteArt(engine);
     engine::Layers::Of(engine).Define(content::AnimalLayer, content::AnimalLayerName);
     engine.RegisterScreen(ZoofoldManager::MainScreen, &content::BuildMainScreen);

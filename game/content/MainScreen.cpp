@@ -7,6 +7,7 @@
 #include "engine/ui/GridLayoutGroup.h"
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/UiFactory.h"
+#include "game/ads/SDKManager.h"
 #include "game/catalogue/AnimalDatabase.h"
 #include "game/content/AnimalButtonTemplate.h"
 #include "game/content/ContentKit.h"
@@ -94,6 +95,8 @@ engine::Slider& DisplaySlider(GameObject& parent, std::string name, vec2 point, 
 
 void BuildMainScreen(engine::Engine& engine) {
     ScreenRoots roots(engine);
+    // The SDK glue first: it starts Ravelin before anything asks for an ad.
+    roots.Object("SDKManager").AddComponent<SDKManager>();
 
     // ---------------------------------------------------------------- stage and viewers
     // The orbit rig is the first root, so it is created and started before everything else
@@ -388,6 +391,7 @@ void BuildMainScreen(engine::Engine& engine) {
     // Partners: the unlocked base animals.
     GameObject& partnerArea =
         Rect(menuObject, "PartnerArea", {0, 0}, {1, 0}, {0.5f, 0}, {0, 20}, {0, 620}).Owner();
+    menu.partnerGroup = &partnerArea.AddComponent<engine::CanvasGroup>();
     ScrollList partners = BuildScrollList(partnerArea, "PartnerScroll", "PartnerList");
     partners.grid->cellSize = {150, 150};
     partners.grid->spacing = {24, 24};

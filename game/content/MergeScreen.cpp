@@ -21,6 +21,7 @@
 #include "game/merge/MergeAnimationScript.h"
 #include "game/merge/ZoofoldScene.h"
 #include "game/onboarding/SkipButton.h"
+#include "game/ui/BackKey.h"
 #include "game/view/RevealFraming.h"
 
 namespace zoofold::content {
@@ -332,6 +333,13 @@ void BuildMergeScreen(engine::Engine& engine) {
         });
     proceed.Owner().GetComponent<engine::RectTransform>()->Place({0.5f, 0}, {0, 120}, {480, 140});
     proceed.Owner().SetActive(false);
+    // The back key leaves the screen as the continue button does, at any point of the sequence:
+    // the merge is already stored.
+    sceneObject.AddComponent<BackKey>().closers = {{[] { return true; },
+                                                    [h = Handle<ZoofoldScene>(&scene)] {
+                                                        if (ZoofoldScene* s = h.Get())
+                                                            s->LoadMainScene(false);
+                                                    }}};
     auto& showContinue = AddStep<Animation_SwapObjectsOut>(sequence, "ShowContinueButton");
     showContinue.toEnable = {&proceed.Owner()};
 

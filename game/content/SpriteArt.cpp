@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <future>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include <glm/geometric.hpp>
 #include <glm/vec2.hpp>
@@ -138,9 +141,14 @@ std::vector<Layer> Chevron(float size, bool pointsLeft) {
 
 void RegisterSpriteArt(engine::Engine& engine) {
     auto& library = engine::TextureLibrary::Of(engine);
+    // Painting needs nothing but its layers: each picture is painted on a thread of its own,
+    // and all are registered in order once done.
+    std::vector<std::pair<const char*, std::future<std::shared_ptr<engine::Texture>>>> painted;
     auto add = [&](const char* id, int w, int h, std::vector<Layer> layers) {
         if (library.Find(id)) return;
-        library.Register(id, Paint(id, w, h, layers));
+        painted.emplace_back(id, std::async(std::launch::async, [id, w, h, l = std::move(layers)] {
+                                 return Paint(id, w, h, l);
+                             }));
     };
     const Color edge = Rgb(214, 208, 196);
     add(sprites::Panel, 256, 256,
@@ -194,6 +202,7 @@ void RegisterSpriteArt(engine::Engine& engine) {
           Solid(Rgb(70, 70, 82))}});
     add(sprites::Show, 64, 64, Chevron(48, false));
     add(sprites::Hide, 64, 64, Chevron(48, true));
+    for (auto& [id, picture] : painted) library.Register(id, picture.get());
 }
 
 }  // namespace zoofold::content

@@ -20,6 +20,9 @@ class GridLayoutGroupSizer : public engine::Component {
     void Apply();
 
   protected:
+    // Sized from the start too, as the authored grid would be, so the first layout and the
+    // first hit test already see the cells at their size.
+    void OnEnable() override { Apply(); }
     void OnUpdate() override { Apply(); }
 };
 

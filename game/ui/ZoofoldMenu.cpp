@@ -10,10 +10,17 @@
 
 namespace zoofold {
 
+namespace {
+
+bool IsHybrid(const Animal* animal) {
+    return animal && animal->Craftable;
+}
+
+}  // namespace
+
 void ZoofoldMenu::Show(Animal* animal) {
-    a = animal;
     Owner().SetActive(true);
-    Refresh();
+    SetAnimalA(animal);
 }
 
 void ZoofoldMenu::Hide() {
@@ -23,10 +30,16 @@ void ZoofoldMenu::Hide() {
 
 void ZoofoldMenu::SetAnimalA(Animal* animal) {
     a = animal;
+    // A hybrid takes no partner: one picked before goes, and its preview with it.
+    if (IsHybrid(a) && b) {
+        b = nullptr;
+        OnAnimalBSelected.Raise(b);
+    }
     Refresh();
 }
 
 void ZoofoldMenu::SetAnimalB(Animal* animal) {
+    if (animal && IsHybrid(a)) return;
     b = animal;
     OnAnimalBSelected.Raise(b);
     Refresh();
@@ -37,11 +50,17 @@ void ZoofoldMenu::Refresh() {
     engine::Engine& engine = GetEngine();
     if (engine::RawImage* image = animalAImage.Get())
         image->texture = AnimalModelFactory::Icon(engine, a->Icon);
-    if (engine::GameObject* o = noMergeOverlay.Get()) o->SetActive(a->Craftable);
+    const bool hybrid = IsHybrid(a);
+    if (engine::GameObject* o = noMergeOverlay.Get()) o->SetActive(hybrid);
     if (b)
         if (engine::RawImage* image = animalBImage.Get())
             image->texture = AnimalModelFactory::Icon(engine, b->Icon);
-    if (engine::GameObject* o = noBSelectedOverlay.Get()) o->SetActive(b == nullptr);
+    // A hybrid asks for no partner.
+    if (engine::GameObject* o = noBSelectedOverlay.Get()) o->SetActive(b == nullptr && !hybrid);
+    if (engine::CanvasGroup* g = partnerGroup.Get()) {
+        g->interactable = g->blocksRaycasts = !hybrid;
+        g->alpha = hybrid ? DisabledPartnerAlpha : 1.0f;
+    }
     // A pair without a recipe (a hybrid in slot A) offers no button that would only close.
     Animal* preview = b ? AnimalDatabase::Merge(a, b, false, false) : nullptr;
     if (engine::GameObject* o = MergeButton.Get()) o->SetActive(preview != nullptr);

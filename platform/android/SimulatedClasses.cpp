@@ -1,6 +1,9 @@
 #include "platform/android/SimulatedClasses.h"
 
+#include <algorithm>
 #include <mutex>
+
+#include <unicode/uloc.h>
 
 #include "platform/android/JavaBundle.h"
 #include "platform/android/JavaObject.h"
@@ -355,33 +358,21 @@ void DefineLocale(JavaRuntime& rt, Device& device) {
     });
 }
 
-// The current activity's package manager: a launch intent for every installed package of the
-// sandbox, null for any other.
-void DefinePackageManager(JavaRuntime& rt, Device& device) {
-    auto& intent = rt.DefineClass(IntentClass);
-    intent.Method("getPackage", {}, T::String(),
-                  [](JavaInstance* self, const JavaArgs&) { return self->GetField("package"); });
-    auto& manager = rt.DefineClass(PackageManagerClass);
-    manager.Method(
-        "getLaunchIntentForPackage", {T::String()}, T::Object(IntentClass),
-        [&device, &intent](JavaInstance*, const JavaArgs& a) {
-            const std::string name = a.Get<std::string>(0);
-            for (const std::string& installed : device.Settings().device.installedPackages)
-                if (installed == name)
-                    return JavaValue(std::static_pointer_cast<JavaInstance>(
-                        std::make_shared<LaunchIntent>(intent, name)));
-            return JavaValue();
-        });
-    auto& activity = rt.DefineClass(ActivityClass);
-    activity.Method("getPackageManager", {}, T::Object(PackageManagerClass),
-                    [&manager](JavaInstance*, const JavaArgs&) {
-                        return JavaValue(std::make_shared<JavaInstance>(manager));
-                    });
-    rt.DefineClass(ActivityBridgeClass)
-        .Static("getCurrentActivity", {}, T::Object(ActivityClass),
-                [&activity](JavaInstance*, const JavaArgs&) {
-                    return JavaValue(std::make_shared<JavaInstance>(activity));
+// Starting an activity for an intent action, and the device country as ISO 3166-1 alpha-3.
+void DefineDeviceUtilities(JavaRuntime& rt, Device& device) {
+    rt.DefineClass(CurrentActivityClass)
+        .Static("startActivity", {T::String()}, T::Void(),
+                [&device](JavaInstance*, const JavaArgs& a) {
+                    device.Record().Append("device", "startActivity",
+                                           {{"action", a.Get<std::string>(0)}});
+                    return JavaValue();
                 });
+    rt.DefineClass(NativeUtilitiesClass)
+        .Static("getCountryCode", {}, T::String(), [&device](JavaInstance*, const JavaArgs&) {
+            const std::string locale = "und_" + device.Settings().device.region;
+            const char* alpha3 = uloc_getISO3Country(locale.c_str());
+            return JavaValue(std::string(alpha3 ? alpha3 : ""));
+        });
 }
 
 // A Java exception: its class and message.
@@ -439,6 +430,35 @@ void DefineUncaughtExceptions(JavaRuntime& rt, Device& device) {
                   });
 }
 
+// The current activity's package manager: a launch intent for every installed package of the
+// sandbox, null for any other.
+void DefinePackageManager(JavaRuntime& rt, Device& device) {
+    auto& intent = rt.DefineClass(IntentClass);
+    intent.Method("getPackage", {}, T::String(),
+                  [](JavaInstance* self, const JavaArgs&) { return self->GetField("package"); });
+    auto& manager = rt.DefineClass(PackageManagerClass);
+    manager.Method(
+        "getLaunchIntentForPackage", {T::String()}, T::Object(IntentClass),
+        [&device, &intent](JavaInstance*, const JavaArgs& a) {
+            const std::string name = a.Get<std::string>(0);
+            for (const std::string& installed : device.Settings().device.installedPackages)
+                if (installed == name)
+                    return JavaValue(std::static_pointer_cast<JavaInstance>(
+                        std::make_shared<LaunchIntent>(intent, name)));
+            return JavaValue();
+        });
+    auto& activity = rt.DefineClass(ActivityClass);
+    activity.Method("getPackageManager", {}, T::Object(PackageManagerClass),
+                    [&manager](JavaInstance*, const JavaArgs&) {
+                        return JavaValue(std::make_shared<JavaInstance>(manager));
+                    });
+    rt.DefineClass(ActivityBridgeClass)
+        .Static("getCurrentActivity", {}, T::Object(ActivityClass),
+                [&activity](JavaInstance*, const JavaArgs&) {
+                    return JavaValue(std::make_shared<JavaInstance>(activity));
+                });
+}
+
 }  // namespace
 
 void RegisterSimulatedClasses(JavaRuntime& runtime, Device& device) {
@@ -451,6 +471,7 @@ void RegisterSimulatedClasses(JavaRuntime& runtime, Device& device) {
     DefineBundle(runtime);
     DefineLocale(runtime, device);
     DefinePackageManager(runtime, device);
+    DefineDeviceUtilities(runtime, device);
     DefineUncaughtExceptions(runtime, device);
 }
 

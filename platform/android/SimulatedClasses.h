@@ -36,6 +36,9 @@ inline constexpr const char* IntentClass = "android.content.Intent";
 inline constexpr const char* BundleClass = "android.os.Bundle";
 inline constexpr const char* LocaleClass = "java.util.Locale";
 inline constexpr const char* ListClass = "java.util.List";
+// Starting an activity for an intent action; the device country.
+inline constexpr const char* CurrentActivityClass = "com.brindle.sdk.CurrentActivity";
+inline constexpr const char* NativeUtilitiesClass = "com.brindle.sdk.NativeUtilities";
 
 void RegisterSimulatedClasses(JavaRuntime& runtime, Device& device);
 

@@ -120,10 +120,11 @@ Sandbox ParseSandbox(const std::string& text) {
         out.device.memoryMb = v->get<int>();
     }
     if (const json* v = Member(device, "installedPackages")) {
-        if (!v->is_array()) Fault("device.installedPackages", "expected a list of texts");
-        for (const json& p : *v) {
-            if (!p.is_string()) Fault("device.installedPackages", "expected a list of texts");
-            out.device.installedPackages.push_back(p.get<std::string>());
+        if (!v->is_array()) Fault("device.installedPackages", "expected a list of package names");
+        for (const json& package : *v) {
+            if (!package.is_string())
+                Fault("device.installedPackages", "expected a list of package names");
+            out.device.installedPackages.push_back(package.get<std::string>());
         }
     }
     if (out.device.hasLocale && out.device.language.empty())

@@ -22,8 +22,7 @@ struct DeviceSettings {
     bool limitAdTracking = false;
     bool tablet = false;
     int memoryMb = 4096;
-    // Packages installed on the device: the package manager has a launch intent for each.
-    std::vector<std::string> installedPackages;
+    std::vector<std::string> installedPackages;  // apps the package manager can launch
 
     [[nodiscard]] std::string Culture() const {
         return !culture.empty() ? culture : region.empty() ? language : language + "-" + region;

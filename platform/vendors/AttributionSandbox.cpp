@@ -1,5 +1,7 @@
 #include "platform/vendors/AttributionSandbox.h"
 
+#include <functional>
+
 namespace platform {
 
 AttributionSandbox::AttributionSandbox(VendorRecord& record, PlatformThread& thread)
@@ -16,6 +18,9 @@ void AttributionSandbox::InitSdk(const std::string& devKey, const std::string& a
     std::lock_guard lock(mutex_);
     initialized_ = true;
     listener_ = std::move(listener);
+    // Stable for one app on one device, in the SDK's "<millis>-<number>" form.
+    const std::size_t hash = std::hash<std::string>{}(appId + "/" + devKey);
+    appsFlyerId_ = "1700000000000-" + std::to_string(hash % 10000000000000000000ULL);
 }
 
 void AttributionSandbox::SetCustomerUserId(const std::string& id) {
@@ -63,6 +68,10 @@ void AttributionSandbox::StartSdk() {
     });
 }
 
+void AttributionSandbox::StartAdRevenue() {
+    record_.Append(Vendor, "adRevenue.start", nlohmann::json::object());
+}
+
 void AttributionSandbox::LogAdRevenue(const std::string& monetizationNetwork,
                                       const std::string& mediationNetwork,
                                       const std::string& currency, double revenue,
@@ -81,8 +90,24 @@ void AttributionSandbox::SetAdditionalData(std::map<std::string, std::string> da
     additionalData_ = std::move(data);
 }
 
+void AttributionSandbox::SendEvent(const std::string& name) {
+    record_.Append(Vendor, "sendEvent", {{"name", name}});
+}
+
 void AttributionSandbox::UpdateServerUninstallToken(const std::string& token) {
     record_.Append(Vendor, "updateServerUninstallToken", {{"tokenSet", !token.empty()}});
+}
+
+void AttributionSandbox::AttributeAndOpenStore(
+    const std::string& appId, const std::string& campaign,
+    const std::map<std::string, std::string>& parameters) {
+    record_.Append(Vendor, "attributeAndOpenStore",
+                   {{"appId", appId}, {"campaign", campaign}, {"parameters", parameters}});
+}
+
+std::string AttributionSandbox::GetAppsFlyerId() const {
+    std::lock_guard lock(mutex_);
+    return appsFlyerId_;
 }
 
 bool AttributionSandbox::IsStarted() const {

@@ -36,12 +36,21 @@ class AttributionSandbox {
     // Starts once after InitSdk: the conversion answer follows after the sandbox delay.
     // A start before InitSdk is recorded and otherwise ignored.
     void StartSdk();
+    // Starts the ad-revenue module, which takes LogAdRevenue reports.
+    void StartAdRevenue();
     void LogAdRevenue(const std::string& monetizationNetwork, const std::string& mediationNetwork,
                       const std::string& currency, double revenue,
                       std::map<std::string, std::string> additional);
     void SetAdditionalData(std::map<std::string, std::string> data);
+    // An in-app event without values.
+    void SendEvent(const std::string& name);
     void UpdateServerUninstallToken(const std::string& token);
+    // Attributes a cross-promoted install and opens the store page of `appId`.
+    void AttributeAndOpenStore(const std::string& appId, const std::string& campaign,
+                               const std::map<std::string, std::string>& parameters);
 
+    // The SDK's id of this install; empty before InitSdk.
+    [[nodiscard]] std::string GetAppsFlyerId() const;
     [[nodiscard]] bool IsStarted() const;
     [[nodiscard]] std::string CustomerUserId() const;
     [[nodiscard]] std::map<std::string, std::string> AdditionalData() const;
@@ -57,6 +66,7 @@ class AttributionSandbox {
     bool initialized_ = false;
     bool started_ = false;
     std::string customerUserId_;
+    std::string appsFlyerId_;
     std::map<std::string, std::string> additionalData_;
 };
 

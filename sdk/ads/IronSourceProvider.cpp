@@ -13,6 +13,7 @@
 #include "platform/device/Device.h"
 #include "privacy/consent/IConsentService.h"
 #include "sdk/Ravelin.h"
+#include "sdk/revenue/AdImpressionTracker.h"
 
 namespace ravelin {
 
@@ -114,6 +115,7 @@ void IronSourceProvider::Initialize(bool autoInterstitialCaching) {
     platform::AdNetworkSandbox& network = Network();
     const std::string appKey = Ravelin::GetLocalParameter("IronSource_id");
     network.AdQualityStart(appKey);
+    AdImpressionTracker::Attach(*this, Owner());
     network.SetSegment(BuildSegment());
     network.SetClientSideCallbacks(true);
     SubscribeNetwork();

@@ -35,6 +35,17 @@ std::vector<std::string> LinesWith(const std::string& out, const std::string& fr
     return lines;
 }
 
+// The warnings of a run but those of the cross-promotion connector's failed attempts: the
+// shipped server address is not reachable from a test.
+std::vector<std::string> Warnings(const std::string& out) {
+    std::vector<std::string> lines = LinesWith(out, "[warning]");
+    std::erase_if(lines, [](const std::string& line) {
+        return line.find("[zelka] Could not fetch data from server on attempt") !=
+               std::string::npos;
+    });
+    return lines;
+}
+
 fs::path ShippedResources() {
     if (const char* env = std::getenv("ZOOFOLD_RESOURCES"); env && *env) return env;
     return fs::path(ZOOFOLD_SOURCE_DIR) / "resources";
@@ -70,7 +81,7 @@ class StartupTest : public ::testing::Test {
 TEST_F(StartupTest, ShippedConfigurationStartsAndStopsWithoutWarnings) {
     const Result run = RunRunner("", "--headless --frames 120 " + DataArg());
     ASSERT_EQ(run.status, 0) << run.out;
-    EXPECT_TRUE(LinesWith(run.out, "[warning]").empty()) << run.out;
+    EXPECT_TRUE(Warnings(run.out).empty()) << run.out;
     EXPECT_TRUE(LinesWith(run.out, "[error]").empty()) << run.out;
 }
 
@@ -101,13 +112,15 @@ TEST_F(StartupTest, ServicesStartInDependencyOrderAndStopInReverse) {
                   "[info] Will initialize service synchronously: IFirebaseService",
                   "[info] Will initialize service synchronously: IFirebaseCrashlyticsService",
                   "[info] Will initialize service synchronously: IFacebookService",
-                  "[info] Will initialize service synchronously: IFirebaseRemoteConfigService"}))
+                  "[info] Will initialize service synchronously: IFirebaseRemoteConfigService",
+                  "[info] Will initialize service synchronously: CrossPromoService"}))
         << run.out;
     EXPECT_EQ(LinesWith(run.out, "'Core' initialization finished with"),
               std::vector<std::string>{"[info] 'Core' initialization finished with success."});
     EXPECT_EQ(LinesWith(run.out, "Deinitializ"),
               (std::vector<std::string>{
                   "[info] Deinitializing Core class of type 'tessary.Core'",
+                  "[info] Deinitialize service of type 'tessary.CrossPromoService'",
                   "[info] Deinitialize service of type 'tessary.FirebaseRemoteConfigService'",
                   "[info] Deinitialize service of type 'tessary.FacebookService'",
                   "[info] Deinitialize service of type 'tessary.AndroidFirebaseCrashlyticsService'",
@@ -121,7 +134,7 @@ TEST_F(StartupTest, ServicesStartInDependencyOrderAndStopInReverse) {
                   "[info] Deinitialize service of type 'tessary.LoggerConfiguratorService'",
                   "[info] Deinitialize service of type 'tessary.ApplicationMetadataService'"}))
         << run.out;
-    EXPECT_TRUE(LinesWith(run.out, "[warning]").empty()) << run.out;
+    EXPECT_TRUE(Warnings(run.out).empty()) << run.out;
     EXPECT_TRUE(LinesWith(run.out, "[error]").empty()) << run.out;
 }
 

@@ -144,6 +144,8 @@ TEST_F(EmbeddedSquareTest, ASecondClickWhileTheFirstDispatchRunsIsIgnored) {
     square->Click();
     EXPECT_EQ(std::count(journal->begin(), journal->end(), "slow EmbeddedSquare creation-a"), 2);
     EXPECT_EQ(App(*square), "com.example.a") << "DoNothing keeps the creation";
+    clickTargets[0]->Finish(true);
+    Pump();
 }
 
 TEST_F(EmbeddedSquareTest, TheBehaviourOnClickComesFromTheConfiguration) {
@@ -175,6 +177,21 @@ TEST_F(EmbeddedSquareTest, TheBehaviourOnClickComesFromTheConfiguration) {
     }
 }
 
+TEST_F(EmbeddedSquareTest, TheElementDisplayingTheSquareMayDropItWhenToldItHides) {
+    StartWith();
+    auto square = running->GetAd<EmbeddedSquare>();
+    const std::weak_ptr<EmbeddedSquare> watch = square;
+    int hidden = 0;
+    square->Hidden().Add([&] { ++hidden; });
+    auto& object = E().CreateObject("Host");
+    square->Show(std::make_shared<engine::Texture>(), &object,
+                 [&](EmbeddedSquare&) { square.reset(); });
+    EmbeddedSquare* raw = square.get();
+    raw->Hide();  // the handler drops the only reference while Hide runs
+    EXPECT_EQ(hidden, 1);
+    EXPECT_TRUE(watch.expired());
+}
+
 TEST_F(EmbeddedSquareTest, ShowNamesTheMissingArgumentAndAHiddenSquareCannotShowAgain) {
     StartWith();
     Exceptions::Initialize(nullptr);  // raise
@@ -198,7 +215,8 @@ TEST_F(EmbeddedSquareTest, ShowNamesTheMissingArgumentAndAHiddenSquareCannotShow
               std::string::npos);
     EXPECT_NE(message([&] { square->Show(nullptr, &object, handler); }).find("'targetTexture'"),
               std::string::npos);
-    EXPECT_EQ(message([&] { static_cast<IAd&>(*square).Show(); }), EmbeddedSquare::ShowNotSupportedMessage);
+    EXPECT_EQ(message([&] { static_cast<IAd&>(*square).Show(); }),
+              EmbeddedSquare::ShowNotSupportedMessage);
     EXPECT_FALSE(square->Player()) << "nothing was displayed";
 
     square->Show(target, &object, handler);

@@ -153,8 +153,13 @@ TEST_F(RenderPathsTest, TheUiLayerIsRedrawnOnlyWhenTheUiChanges) {
         EXPECT_TRUE(renderer->LastFrameChanged());
     }
     EXPECT_NE(pixels, still);
+    // What a window must show again: the rows the mesh moved in, not the whole frame.
+    const PixelRect moved = renderer->LastChangedArea();
+    EXPECT_GT(moved.height, 0);
+    EXPECT_LT(moved.height, Height);
     card.color = {0.9f, 0.9f, 0.1f, 1};
     Draw();
+    EXPECT_EQ(renderer->LastChangedArea(), (PixelRect{0, 0, Width, Height}));
     EXPECT_EQ(renderer->UiLayerRedraws(), 2);
     EXPECT_TRUE(render_testing::Near(At(50, Height - 50), {0.9f, 0.9f, 0.1f, 1}));
 }
@@ -166,6 +171,7 @@ TEST_F(RenderPathsTest, AnUnchangedFrameIsKeptAndAChangedOneDrawn) {
     const auto first = pixels;
     Draw();
     EXPECT_FALSE(renderer->LastFrameChanged());
+    EXPECT_EQ(renderer->LastChangedArea(), PixelRect{});
     EXPECT_EQ(renderer->FramesSkipped(), 1);
     EXPECT_EQ(pixels, first);
     meshes[1].color = {1, 0, 1, 1};

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/ui/TextLayout.h"
 #include "engine/render/TextureLibrary.h"
 #include "engine/render/sdl/TtfFonts.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/FontMetrics.h"
 #include "engine/ui/Screen.h"
+#include "engine/ui/TextLayout.h"
 #include "tests/engine/RenderFixture.h"
 
 using namespace engine;
@@ -258,6 +258,23 @@ TEST_F(RenderUiTest, AMaskClipsWhatItsChildrenDraw) {
     EXPECT_GT(WhereColor(Red, 0.1f).count, 0);
 }
 
+TEST_F(RenderUiTest, WhatTheUiNoLongerShowsIsGoneAfterAFrameThatEndedInAMask) {
+    // A full-screen card, then a masked list drawn last; then the card goes.
+    Canvas& canvas = PixelCanvas();
+    Image& card = Box(canvas.Owner(), "Card", {0, 0, Width, Height}, White);
+    RectTransform& viewport = UiFactory::CreateRect(canvas.Owner(), "Viewport");
+    Place(viewport, {50, 50, 60, 40});
+    viewport.Owner().AddComponent<RectMask>();
+    Box(viewport.Owner(), "Item", {-50, -50, 400, 400}, Blue);
+    Draw();
+    ASSERT_TRUE(Near(At(10, 10), White));
+    card.Owner().SetActive(false);
+    Draw();
+    EXPECT_TRUE(Near(At(10, 10), Color::Black())) << "outside the mask too";
+    EXPECT_EQ(WhereColor(White).count, 0);
+    EXPECT_EQ(WhereColor(Blue).count, 60 * 40);
+}
+
 TEST_F(RenderUiTest, ASliderFillCoversItsValueShareOfTheTrack) {
     for (const float value : {0.0f, 0.25f, 0.5f, 1.0f}) {
         SCOPED_TRACE(value);
@@ -333,6 +350,47 @@ TEST_F(RenderUiTest, SpritesAndUvRectanglesShowTheRightPartOfAPicture) {
     for (const auto& entry : Log().Entries())
         if (entry.message.find("no-such-sprite") != std::string::npos) ++warnings;
     EXPECT_EQ(warnings, 1);
+}
+
+TEST_F(RenderUiTest, APictureDrawnAtAnotherSizeShowsItsPartAndFollowsItsPixels) {
+    // 4 x 2: the left half red, the right half green, drawn five and ten times its size.
+    auto picture = std::make_shared<Texture>();
+    picture->width = 4;
+    picture->height = 2;
+    auto paint = [&](Color left, Color right) {
+        picture->pixels.clear();
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 4; ++x) {
+                const Color c = x < 2 ? left : right;
+                picture->pixels.insert(
+                    picture->pixels.end(),
+                    {static_cast<std::uint8_t>(c.r * 255), static_cast<std::uint8_t>(c.g * 255),
+                     static_cast<std::uint8_t>(c.b * 255), 255});
+            }
+        ++picture->version;
+    };
+    const Color green{0, 1, 0, 1};
+    paint(Red, green);
+    Canvas& canvas = PixelCanvas();
+    RawImage& whole =
+        UiFactory::CreateRect(canvas.Owner(), "Whole").Owner().AddComponent<RawImage>();
+    Place(whole, {10, 100, 40, 20});
+    whole.texture = picture;
+    RawImage& half = UiFactory::CreateRect(canvas.Owner(), "Half").Owner().AddComponent<RawImage>();
+    Place(half, {100, 100, 20, 20});
+    half.texture = picture;
+    half.uvRect = {0.5f, 0, 0.5f, 1};  // the right half only
+    Draw();
+    // Linear filtering blends the two halves only around the middle of the whole picture.
+    EXPECT_TRUE(Near(At(12, 50), Red));
+    EXPECT_TRUE(Near(At(47, 50), green));
+    for (int x = 100; x < 120; x += 4) EXPECT_TRUE(Near(At(x, 50), green)) << x;
+    EXPECT_TRUE(Near(At(130, 50), Color::Black())) << "nothing outside";
+    // New pixels show at once, at every size.
+    paint(Blue, Blue);
+    Draw();
+    EXPECT_TRUE(Near(At(12, 50), Blue));
+    EXPECT_TRUE(Near(At(110, 50), Blue));
 }
 
 TEST_F(RenderUiTest, AClickOnTheDrawnPixelsOfAButtonClicksThatButton) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/render/RenderHost.h"
+#include "engine/render/TextureRequests.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Screen.h"
 #include "engine/ui/UiFactory.h"
@@ -203,6 +204,50 @@ TEST_F(UiDrawListTest, SceneSourcesComeFirstAndCanBeRemoved) {
     Frames(1);
     EXPECT_TRUE(renderer.frames.back().meshes.empty());
     EXPECT_TRUE(renderer.frames.back().cameras.empty());
+}
+
+TEST_F(UiDrawListTest, PutOffPicturesStartOnceTheFirstFrameTheyAreOnScreen) {
+    RenderHost::Of(E()).SetRenderer(&renderer);
+    Canvas& canvas = UiFactory::CreateCanvas(E());
+    RectTransform& viewport = UiFactory::CreateStretched(canvas.Owner(), "Viewport");
+    viewport.Owner().AddComponent<RectMask>();
+    viewport.Place({0, 0}, {0, 0}, {400, 400});
+    viewport.pivot = {0, 0};
+    struct Case {
+        const char* name;
+        glm::vec2 position;  // inside the 400 x 400 viewport, canvas units
+        float alpha;
+        bool startsAtOnce;
+    };
+    const Case cases[] = {
+        {"inside the mask", {100, 100}, 1, true},      {"partly inside", {350, 100}, 1, true},
+        {"cut off by the mask", {600, 100}, 1, false}, {"off the screen", {-3000, 100}, 1, false},
+        {"fully transparent", {100, 100}, 0, false},
+    };
+    std::vector<int> started(std::size(cases), 0);
+    std::vector<RectTransform*> rects;
+    std::vector<std::shared_ptr<const Texture>> pictures;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        RectTransform& r = UiFactory::CreateRect(viewport.Owner(), cases[i].name);
+        r.Place({0, 0}, cases[i].position, {100, 100});
+        auto& image = r.Owner().AddComponent<RawImage>();
+        image.color.a = cases[i].alpha;
+        auto picture = std::make_shared<Texture>(Texture::Solid(2, 2, 0, 0, 0, 0));
+        image.texture = picture;
+        TextureRequests::Of(E()).WhenShown(picture, [&started, i] { ++started[i]; });
+        rects.push_back(&r);
+        pictures.push_back(picture);
+    }
+    Frames(2);
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(started[i], cases[i].startsAtOnce ? 1 : 0) << cases[i].name;
+    EXPECT_EQ(TextureRequests::Of(E()).WaitingCount(), 3u);
+    // Scrolled into view: started then, and only once however long it stays.
+    rects[2]->anchoredPosition = {200, 200};
+    Frames(3);
+    EXPECT_EQ(started[2], 1);
+    EXPECT_EQ(started[0], 1);
+    EXPECT_EQ(TextureRequests::Of(E()).WaitingCount(), 2u);
 }
 
 }  // namespace

@@ -344,6 +344,31 @@ TEST_F(UiEventTest, HandlersReceiveEnterDownDragUpClickInOrder) {
     EXPECT_EQ(journal, (Journal{"scroll"}));
 }
 
+TEST_F(UiEventTest, AnIdlePointerIsNotHitTestedAgainButItsNextPressIs) {
+    int first = 0, second = 0;
+    Button& a = CountedButton("A", {0, 0}, first);
+    PointerTo(kCentre);
+    ASSERT_EQ(Events().Hovered(), &a.Owner());
+    const std::int64_t idleBefore = Events().IdleFrames();
+    Frames(5);
+    EXPECT_EQ(Events().IdleFrames(), idleBefore + 5) << "nothing moved: no hit test";
+    // The UI changes under the resting pointer; the press tests it afresh.
+    a.Owner().SetActive(false);
+    CountedButton("B", {0, 0}, second);
+    Frames(2);
+    Down(kCentre);
+    Up();
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(second, 1);
+    EXPECT_EQ(Events().Hovered()->Name(), "B");
+    // Moves, presses and scrolls are never idle.
+    const std::int64_t idleAfter = Events().IdleFrames();
+    PointerTo(kCentre + glm::vec2(1, 0));
+    E().GetInput().InjectScroll(1);
+    Frames(1);
+    EXPECT_EQ(Events().IdleFrames(), idleAfter);
+}
+
 TEST_F(UiEventTest, DragTakenByAnAncestorCancelsTheButtonsClick) {
     Journal journal;
     RectTransform& area = UiFactory::CreateRect(Root(), "Area", {0.5f, 0.5f}, {0, 0}, {600, 600});

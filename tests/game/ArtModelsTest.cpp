@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -177,6 +178,38 @@ IconStats Stats(const engine::Texture& t) {
         s.b /= double(opaque);
     }
     return s;
+}
+
+// The pieces an icon is drawn from are made without the engine; they must be the model's parts.
+TEST_F(ArtModelsTest, ModelPiecesAreTheModelsPartsAsPlaced) {
+    std::vector<Animal*> animals;
+    for (const std::string& name :
+         {std::string("Lion"), std::string("Eagle"), std::string("Octopus")})
+        animals.push_back(&Named(name));
+    for (Animal* a : AnimalDatabase::AllAnimals())
+        if (a->Craftable && a->A && a->B) {
+            animals.push_back(a);  // a hybrid too
+            break;
+        }
+    for (const Animal* animal : animals) {
+        SCOPED_TRACE(animal->name);
+        GameObject* model = content::BuildAnimalModel(E(), *animal);
+        std::vector<const engine::MeshRenderer*> parts;
+        std::function<void(const GameObject&)> walk = [&](const GameObject& o) {
+            for (const auto* r : o.GetComponents<engine::MeshRenderer>()) parts.push_back(r);
+            for (const auto* c : o.Children()) walk(*c);
+        };
+        walk(*model->Find("Pivot"));
+        const auto pieces =
+            content::AnimalModelPieces(content::LookOf(*animal), animal->animation.IsFlyingType);
+        ASSERT_EQ(pieces.size(), parts.size());
+        for (std::size_t i = 0; i < parts.size(); ++i) {
+            EXPECT_EQ(pieces[i].mesh, parts[i]->mesh) << i;
+            EXPECT_EQ(pieces[i].colour, parts[i]->color) << i;
+            EXPECT_EQ(pieces[i].world, parts[i]->Owner().GetTransform().WorldMatrix()) << i;
+        }
+        E().DestroyImmediate(model);
+    }
 }
 
 TEST_F(ArtModelsTest, IconsShowTheModelFramedOnATransparentBackground) {

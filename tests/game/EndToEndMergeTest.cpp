@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include "engine/render/RenderHost.h"
 #include "engine/scene/Animator.h"
 #include "engine/script/ScriptRunner.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/ScrollRect.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
 #include "game/catalogue/AnimalDatabase.h"
 #include "game/catalogue/ZoofoldManager.h"
+#include "game/content/AnimalIcons.h"
 #include "game/content/GameSetup.h"
 #include "game/progress/ProgressManager.h"
 #include "game/view/AnimalModelFactory.h"
@@ -252,9 +255,14 @@ TEST_F(EndToEndMergeTest, AHybridInSlotAOffersNoMergeButton) {
     Find("Ligle")->Unlock();
     ASSERT_TRUE(E().LoadScreen("Main"));
     Frames(3);
-    Play(
-        "tap Animal:Ligle\nframes 2\nexpect-active NoMerge\ntap PartnerList/Animal:Lion\n"
-        "frames 2\n");
+    Play("tap Animal:Ligle\nframes 2\nexpect-active NoMerge\n");
+    EXPECT_FALSE(E().FindObject("NoBSelected", true)->ActiveInHierarchy())
+        << "no partner is asked for";
+    // The partner list takes no tap while the hybrid is in slot A.
+    const auto tap =
+        engine::ScriptRunner::FromText("tap PartnerList/Animal:Lion\n", "play").Run(E());
+    EXPECT_NE(tap.status, 0);
+    EXPECT_NE(tap.message.find("not interactable"), std::string::npos) << tap.message;
     EXPECT_FALSE(E().FindObject("MergeButton", true)->ActiveInHierarchy());
     auto* label = E().FindObject("NoMerge", true)->GetComponent<engine::Text>();
     const glm::vec2 size = label->Owner().GetComponent<engine::RectTransform>()->LocalSize();
@@ -269,6 +277,54 @@ TEST_F(EndToEndMergeTest, AHybridInSlotAOffersNoMergeButton) {
     Play("tap PartnerList/Animal:Frog\nframes 2\n");
     ASSERT_NE(zoofold::AnimalDatabase::Merge(Find("Lion"), Find("Frog"), false, false), nullptr);
     EXPECT_EQ(preview->currentAnimal, nullptr);
+}
+
+TEST_F(EndToEndMergeTest, CollectionIconsAreDrawnOnlyOnceScrolledTo) {
+    // Pictures are first shown by a drawn frame.
+    struct NoPicture : engine::IRenderer {
+        void Render(const engine::DrawList&) override {}
+        bool Screenshot(const std::filesystem::path&) override { return false; }
+    } renderer;
+    engine::RenderHost::Of(E()).SetRenderer(&renderer);
+    ASSERT_TRUE(E().LoadScreen("Main"));
+    Frames(5);
+    auto asked = [this] {
+        const content::IconWork work = content::AnimalIconWork(E());
+        return work.drawn + work.fromCache + content::PendingAnimalIcons(E());
+    };
+    const int total = static_cast<int>(zoofold::AnimalDatabase::AllAnimals().size());
+    const int first = asked();
+    EXPECT_GT(first, 0);
+    EXPECT_LT(first, total / 2) << "the rows below the fold wait";
+    // The last button's picture is still a placeholder; scrolled to, it is drawn.
+    auto* last = E().FindObject("Collection", true)->Children().back();
+    auto* picture = last->GetComponentInChildren<engine::RawImage>();
+    ASSERT_NE(picture, nullptr);
+    const auto icon = picture->texture;
+    EXPECT_EQ(icon->version, 0u);
+    E().FindObject("CollectionScroll", true)
+        ->GetComponent<engine::ScrollRect>()
+        ->SetNormalizedPosition({0, 0});
+    Frames(4);
+    EXPECT_GT(asked(), first);
+    EXPECT_GT(icon->version, 0u) << "filled in";
+    engine::RenderHost::Of(E()).SetRenderer(nullptr);
+}
+
+TEST_F(EndToEndMergeTest, TheBackKeyLeavesTheMergeScreenAsContinueDoes) {
+    // Mid-sequence and at the reveal: back on "Main", the hybrid shown, the merge kept.
+    for (const char* when : {"frames 30\n", "wait 10\nexpect-active ContinueButton\n"}) {
+        SCOPED_TRACE(when);
+        ASSERT_TRUE(E().LoadScreen("Main"));
+        Frames(3);
+        Play(
+            "tap Animal:Lion\nframes 2\ntap PartnerList/Animal:Eagle\nframes 2\n"
+            "tap MergeButton\nframes 2\n" +
+            std::string(when) + "key Escape\nframes 3\n");
+        EXPECT_EQ(E().ActiveScreen(), "Main");
+        EXPECT_TRUE(Find("Ligle")->Unlocked());
+        Play("expect-text AnimalName Ligle\n");
+    }
 }
 
 TEST_F(EndToEndMergeTest, TheBackKeyClosesTheTopmostPanelOrMenu) {

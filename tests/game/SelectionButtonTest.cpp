@@ -303,6 +303,7 @@ class MenuTest : public SelectionButtonTest {
         menu->mergeButtonText = merge.Owner().Find("Label")->GetComponent<engine::Text>();
         menu->noBSelectedOverlay = &E().CreateObject("NoB", &o);
         menu->noMergeOverlay = &E().CreateObject("NoMerge", &o);
+        menu->partnerGroup = &E().CreateObject("Partners", &o).AddComponent<engine::CanvasGroup>();
         menu->MergeButtonNormalSprite = "normal";
         menu->AlreadyMergedSprite = "again";
         o.SetActive(false);
@@ -345,6 +346,52 @@ TEST_F(MenuTest, ShowsTheSlotsAndLabelsTheMergeButtonByThePreview) {
     menu->SetAnimalA(Find("Ligle"));
     EXPECT_TRUE(menu->noMergeOverlay->ActiveSelf()) << "a hybrid in slot A";
     EXPECT_FALSE(menu->MergeButton->ActiveSelf());
+}
+
+TEST_F(MenuTest, AHybridInSlotAAsksForNoPartnerAndTakesNone) {
+    std::vector<Animal*> picked;
+    menu->OnAnimalBSelected.Add([&](Animal* b) { picked.push_back(b); });
+    auto partnersOpen = [this] {
+        return menu->partnerGroup->interactable && menu->partnerGroup->blocksRaycasts &&
+               menu->partnerGroup->alpha == 1.0f;
+    };
+    // Each row: slot A, slot B picked before it, then what the menu shows.
+    struct Case {
+        const char* name;
+        const char* a;
+        const char* earlierB;
+        bool hybrid;
+    };
+    const Case cases[] = {
+        {"a base animal alone asks for a partner", "Lion", nullptr, false},
+        {"a hybrid alone asks for none", "Ligle", nullptr, true},
+        {"a hybrid drops the partner picked before it", "Ligle", "Eagle", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        picked.clear();
+        menu->Show(Find("Lion"));
+        if (c.earlierB) menu->SetAnimalB(Find(c.earlierB));
+        menu->Show(Find(c.a));
+        EXPECT_EQ(menu->noMergeOverlay->ActiveSelf(), c.hybrid);
+        EXPECT_EQ(menu->noBSelectedOverlay->ActiveSelf(), !c.hybrid);
+        EXPECT_EQ(partnersOpen(), !c.hybrid);
+        EXPECT_FALSE(menu->MergeButton->ActiveSelf());
+        EXPECT_EQ(menu->b, nullptr);
+        if (c.earlierB) {
+            // The earlier partner's preview is told to go.
+            EXPECT_EQ(picked, (std::vector<Animal*>{Find(c.earlierB), nullptr}));
+        }
+        // A pick that reaches the menu anyway changes nothing.
+        menu->SetAnimalB(Find("Frog"));
+        EXPECT_EQ(menu->b, c.hybrid ? nullptr : Find("Frog"));
+        menu->Hide();
+    }
+    // Back to a base animal: the list opens again.
+    menu->Show(Find("Ligle"));
+    menu->SetAnimalA(Find("Lion"));
+    EXPECT_TRUE(partnersOpen());
+    EXPECT_TRUE(menu->noBSelectedOverlay->ActiveSelf());
 }
 
 TEST_F(MenuTest, MergeButtonCommitsTheRecipeOpensTheMergeScreenAndCloses) {

@@ -150,6 +150,35 @@ TEST_F(VideoPlayerTest, ScalesIntoASizedTargetAndTakesTheVideoSizeOtherwise) {
     EXPECT_EQ(own.TargetTexture()->pixels.size(), 48u * 32u * 4u);
 }
 
+// Rows whose byte length is not a multiple of the scaler's vector width (360 * 4 = 1440): the
+// scaler must never write past a frame's last row.
+TEST_F(VideoPlayerTest, PicturesOfAnyWidthArriveWholeInTheirColours) {
+    const std::pair<int, int> sizes[] = {{360, 640}, {90, 50}, {362, 202}, {320, 180}};
+    for (const auto& [width, height] : sizes) {
+        SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+        const auto file = Clip("wide" + std::to_string(width) + ".mp4", 3, 10, width, height);
+        VideoPlayer& player = Player(file);
+        const int endsBefore = ends;
+        for (int frame = 0; frame < 3; ++frame) {
+            Seconds(0.1);
+            ASSERT_TRUE(player.TargetTexture());
+            const engine::Texture& t = *player.TargetTexture();
+            ASSERT_EQ(t.pixels.size(), static_cast<std::size_t>(width) * height * 4);
+            const auto colour = testing_support::DistinctColours(
+                3)[static_cast<std::size_t>(std::max<std::int64_t>(0, player.Frame()))];
+            ExpectColour(Centre(t), colour, "centre");
+            // The last pixel of the last row is the frame's colour too.
+            const std::size_t last = t.pixels.size() - 4;
+            ExpectColour({t.pixels[last], t.pixels[last + 1], t.pixels[last + 2]}, colour,
+                         "corner");
+        }
+        Seconds(0.3);
+        EXPECT_EQ(ends, endsBefore + 1);
+        E().Destroy(&player.Owner());
+        Frames(1);
+    }
+}
+
 TEST_F(VideoPlayerTest, AnEndHandlerThatSetsTheNextClipPlaysItFromItsFirstFrame) {
     E().GetTime().SetTargetFrameRate(10);
     const auto second = Clip("second.mp4", 3);

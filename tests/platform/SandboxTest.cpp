@@ -15,7 +15,8 @@ using platform::SandboxError;
 TEST(SandboxTest, AFullFileSetsTheDeviceAndTheStandIns) {
     const auto s = ParseSandbox(R"({
       "device": {"language": "de", "region": "AT", "culture": "de-AT", "advertisingId": "abc",
-                 "limitAdTracking": true, "tablet": true, "memoryMb": 2048},
+                 "limitAdTracking": true, "tablet": true, "memoryMb": 2048,
+                 "installedPackages": ["com.facebook.lite"]},
       "remoteConfig": {"values": {"TESTER_GUI_ON": "TRUE", "CORE_CONFIG_DIFF": {"consent": {}},
                                   "LEVEL": 3, "FLAG": false},
                        "latencySeconds": 2.5, "failure": true, "neverAnswers": false},
@@ -34,6 +35,7 @@ TEST(SandboxTest, AFullFileSetsTheDeviceAndTheStandIns) {
     EXPECT_TRUE(s.device.limitAdTracking);
     EXPECT_TRUE(s.device.tablet);
     EXPECT_EQ(s.device.memoryMb, 2048);
+    EXPECT_EQ(s.device.installedPackages, std::vector<std::string>{"com.facebook.lite"});
     EXPECT_EQ(s.remoteConfig.values.at("TESTER_GUI_ON"), "TRUE");
     EXPECT_EQ(s.remoteConfig.values.at("CORE_CONFIG_DIFF"), R"({"consent":{}})");
     EXPECT_EQ(s.remoteConfig.values.at("LEVEL"), "3");
@@ -100,6 +102,10 @@ TEST(SandboxTest, FaultsNameTheirField) {
         {R"({"device": {"memoryMb": 1.5}})", "device.memoryMb: expected a whole number"},
         {R"({"device": {"memoryMb": -1}})", "device.memoryMb: expected a whole number"},
         {R"({"device": {"colour": "red"}})", "device.colour: unknown field"},
+        {R"({"device": {"installedPackages": "com.facebook.lite"}})",
+         "device.installedPackages: expected a list of package names"},
+        {R"({"device": {"installedPackages": ["com.facebook.lite", 1]}})",
+         "device.installedPackages: expected a list of package names"},
         {R"({"device": []})", "device: expected an object"},
         {R"({"remoteConfig": {"values": []}})", "remoteConfig.values: expected an object"},
         {R"({"remoteConfig": {"values": {"K": null}}})", "remoteConfig.values.K: expected a text"},

@@ -32,6 +32,9 @@ class IronSourceProviderTest : public testing_support::ServicesFixture {
         Settle(0.5);
         D().Popup().Accept();
         Settle(0.2);
+        // The SDK's own start-up makes no provider: the test makes the one under test.
+        Ravelin::SetAdsProviderFactory(
+            [](engine::GameObject&) -> ravelin::IAdsProvider* { return nullptr; });
         (void)Ravelin::Instance();
         engine::GameObject& object = E().CreateObject(IronSourceProvider::TypeName);
         object.KeepAcrossLoads();

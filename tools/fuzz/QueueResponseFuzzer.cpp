@@ -58,6 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (!reread.response) Fail("a written response reads as nothing", again);
     if (!reread.problems.empty()) Fail("a written response has problems", reread.problems[0]);
-    if (wire::ToJson(*reread.response) != written) Fail("the response changed on a round trip", again);
+    if (wire::ToJson(*reread.response) != written)
+        Fail("the response changed on a round trip", again);
     return 0;
 }

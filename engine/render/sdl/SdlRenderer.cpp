@@ -101,6 +101,8 @@ void SdlRenderer::ReleaseTextures() {
     textures_.clear();
     targets_.clear();
     texts_.clear();
+    for (auto& [key, e] : scaled_) SDL_DestroyTexture(e.texture);
+    scaled_.clear();
     if (screenTexture_) SDL_DestroyTexture(screenTexture_);
     screenTexture_ = nullptr;
 }
@@ -144,9 +146,11 @@ void SdlRenderer::Render(const DrawList& list) {
         SameFrame(list, lastFrame_)) {
         ++framesSkipped_;
         lastChanged_ = false;
+        changedArea_ = {};
         return;
     }
     lastChanged_ = true;
+    changedArea_ = {0, 0, width_, height_};
     stats_ = {};
     for (MeshRasterizer& r : rasterizers_) r.ResetStats();
     ResolveScene(list);
@@ -236,6 +240,13 @@ void SdlRenderer::RasterizeCameras(const DrawList& list, bool targets,
                                                 static_cast<std::size_t>(r->height);
     const int bands =
         workers_.Count() == 1 || pixels < options_.spreadPixels ? 1 : workers_.Count() * 2;
+    // Meshes are transformed, lit and clipped once per camera here; the bands only fill.
+    prepared_.resize(rasters.size());
+    for (std::size_t i = 0; i < rasters.size(); ++i)
+        if (rasters[i])
+            rasterizers_.front().PrepareCamera(list, static_cast<int>(i), rasters[i]->width,
+                                               rasters[i]->height, meshResolver, textureResolver,
+                                               prepared_[i]);
     workers_.Run(bands, [&](int band, int worker) {
         MeshRasterizer& rasterizer = rasterizers_[static_cast<std::size_t>(worker)];
         for (std::size_t i = 0; i < rasters.size(); ++i) {
@@ -247,8 +258,7 @@ void SdlRenderer::RasterizeCameras(const DrawList& list, bool targets,
             area.y = y0;
             area.height = y1 - y0;
             if (area.height <= 0 || area.width <= 0) continue;
-            rasterizer.DrawCamera(list, static_cast<int>(i), *raster, meshResolver, textureResolver,
-                                  &area);
+            rasterizer.DrawPrepared(prepared_[i], *raster, &area);
         }
     });
 }
@@ -309,7 +319,8 @@ void SdlRenderer::DrawRetained(const DrawList& list) {
         if (!coversAll) screenRaster_.ClearColor(Color::Black(), area);
         RasterizeCameras(list, false, area);
     }
-    Composite(redraw ? PixelRect{0, 0, width_, height_} : area, sceneDrawn, redraw);
+    changedArea_ = redraw ? PixelRect{0, 0, width_, height_} : area;
+    Composite(changedArea_, sceneDrawn, redraw);
 }
 
 std::pair<int, int> SdlRenderer::RowsOf(const DrawList& list, std::size_t i) const {
@@ -374,6 +385,9 @@ std::pair<int, int> SdlRenderer::ChangedRows(const DrawList& list, bool all) {
 
 void SdlRenderer::RedrawUiLayer(const DrawList& list) {
     ++uiRedraws_;
+    // The software renderer leaves its last clip on the surface (a clip reset is only applied
+    // with the next drawing); the whole layer is cleared.
+    SDL_SetClipRect(surface_, nullptr);
     SDL_FillRect(surface_, nullptr, 0);
     for (const UiItem& item : list.ui) DrawItem(item);
     SDL_RenderSetClipRect(renderer_, nullptr);
@@ -559,10 +573,11 @@ void SdlRenderer::DrawItem(const UiItem& item) {
         DrawRadial(item, texture);
         return;
     }
-    DrawQuad(item, texture, picture ? picture->width : 0, picture ? picture->height : 0);
+    DrawQuad(item, texture, picture.get());
 }
 
-void SdlRenderer::DrawQuad(const UiItem& item, SDL_Texture* texture, int tw, int th) {
+void SdlRenderer::DrawQuad(const UiItem& item, SDL_Texture* texture, const Texture* picture) {
+    const int tw = picture ? picture->width : 0, th = picture ? picture->height : 0;
     const SDL_Rect dst = ToPixels(item.rect, height_);
     if (Empty(dst)) return;
     const Uint8 r = ToByte(item.color.r), g = ToByte(item.color.g), b = ToByte(item.color.b);
@@ -583,9 +598,47 @@ void SdlRenderer::DrawQuad(const UiItem& item, SDL_Texture* texture, int tw, int
     src.w = static_cast<int>(std::lround(u1 * fw)) - src.x;
     src.h = static_cast<int>(std::lround((1 - v0) * fh)) - src.y;
     if (src.w <= 0 || src.h <= 0) return;
+    // A picture drawn at another size is scaled once and kept at its on-screen size; drawing
+    // it is then a plain copy.
+    if (SDL_Texture* sized = ScaledPicture(picture, src, dst.w, dst.h)) {
+        SDL_SetTextureColorMod(sized, r, g, b);
+        SDL_SetTextureAlphaMod(sized, a);
+        SDL_RenderCopy(renderer_, sized, nullptr, &dst);
+        return;
+    }
     SDL_SetTextureColorMod(texture, r, g, b);
     SDL_SetTextureAlphaMod(texture, a);
     SDL_RenderCopy(renderer_, texture, &src, &dst);
+}
+
+SDL_Texture* SdlRenderer::ScaledPicture(const Texture* picture, const SDL_Rect& src, int w, int h) {
+    if (!picture || picture->IsRenderTarget() || !PixelsUsable(*picture)) return nullptr;
+    if (src.w == w && src.h == h) return nullptr;  // drawn at its own size already
+    const ScaledKey key{picture, picture->version, src.x, src.y, src.w, src.h, w, h};
+    auto it = scaled_.find(key);
+    if (it == scaled_.end()) {
+        // The pixels as they are, RGBA in memory order, stretched with linear filtering.
+        SDL_Surface* from = SDL_CreateRGBSurfaceWithFormatFrom(
+            const_cast<std::uint8_t*>(picture->pixels.data()), picture->width, picture->height, 32,
+            picture->width * 4, SDL_PIXELFORMAT_RGBA32);
+        SDL_Surface* to = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+        SDL_Texture* made = nullptr;
+        SDL_Rect area = src;
+        if (from && to && SDL_SoftStretchLinear(from, &area, to, nullptr) == 0)
+            made = SDL_CreateTextureFromSurface(renderer_, to);
+        if (from) SDL_FreeSurface(from);
+        if (to) SDL_FreeSurface(to);
+        if (!made) return nullptr;
+        SDL_SetTextureBlendMode(made, SDL_BLENDMODE_BLEND);
+        it = scaled_.emplace(key, ScaledEntry{TextureOwner(picture), made, frames_}).first;
+    }
+    it->second.lastUsed = frames_;
+    return it->second.texture;
+}
+
+std::weak_ptr<const Texture> SdlRenderer::TextureOwner(const Texture* picture) const {
+    const auto it = textures_.find(picture);
+    return it == textures_.end() ? std::weak_ptr<const Texture>{} : it->second.owner;
 }
 
 void SdlRenderer::DrawRadial(const UiItem& item, SDL_Texture* texture) {
@@ -711,6 +764,19 @@ bool SdlRenderer::VersionsChanged() const noexcept {
 }
 
 void SdlRenderer::Evict() {
+    // Scaled copies go with their picture, or when not drawn for a while.
+    for (auto it = scaled_.begin(); it != scaled_.end();) {
+        const bool stale = frames_ - it->second.lastUsed > KeepFrames ||
+                           it->second.owner.expired() ||
+                           it->second.owner.lock().get() != it->first.picture ||
+                           it->second.owner.lock()->version != it->first.version;
+        if (stale) {
+            SDL_DestroyTexture(it->second.texture);
+            it = scaled_.erase(it);
+        } else {
+            ++it;
+        }
+    }
     for (auto it = texts_.begin(); it != texts_.end();) {
         if (frames_ - it->second.lastUsed > KeepFrames) {
             SDL_DestroyTexture(it->second.texture);

@@ -5,9 +5,11 @@
 // written from it, so both always agree.
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -66,6 +68,8 @@ class SdlRenderer final : public IRenderer {
     [[nodiscard]] std::int64_t FramesSkipped() const noexcept { return framesSkipped_; }
     // Whether the last Render changed the picture.
     [[nodiscard]] bool LastFrameChanged() const noexcept { return lastChanged_; }
+    // The pixels the last Render may have changed (origin top left); the rest is as before.
+    [[nodiscard]] const PixelRect& LastChangedArea() const noexcept { return changedArea_; }
     // How often the retained UI layer has been drawn.
     [[nodiscard]] std::int64_t UiLayerRedraws() const noexcept { return uiRedraws_; }
     [[nodiscard]] const SdlRendererOptions& Options() const noexcept { return options_; }
@@ -95,6 +99,20 @@ class SdlRenderer final : public IRenderer {
         bool dirty = false;
         std::int64_t lastUsed = 0;
     };
+    struct ScaledKey {
+        const Texture* picture;
+        std::uint64_t version;
+        int sx, sy, sw, sh, w, h;
+        friend bool operator<(const ScaledKey& a, const ScaledKey& b) {
+            return std::tie(a.picture, a.version, a.sx, a.sy, a.sw, a.sh, a.w, a.h) <
+                   std::tie(b.picture, b.version, b.sx, b.sy, b.sw, b.sh, b.w, b.h);
+        }
+    };
+    struct ScaledEntry {
+        std::weak_ptr<const Texture> owner;
+        SDL_Texture* texture = nullptr;
+        std::int64_t lastUsed = 0;
+    };
     struct TextEntry {
         SDL_Texture* texture = nullptr;
         int width = 0;
@@ -122,7 +140,11 @@ class SdlRenderer final : public IRenderer {
     void Composite(const PixelRect& area, bool sceneDrawn, bool whole);
     void UploadTargets();
     void DrawItem(const UiItem& item);
-    void DrawQuad(const UiItem& item, SDL_Texture* texture, int textureWidth, int textureHeight);
+    void DrawQuad(const UiItem& item, SDL_Texture* texture, const Texture* picture);
+    // `picture`'s `src` pixels scaled to w x h, made once and kept; null when it is drawn at
+    // its own size or cannot be scaled here (render targets).
+    SDL_Texture* ScaledPicture(const Texture* picture, const SDL_Rect& src, int w, int h);
+    [[nodiscard]] std::weak_ptr<const Texture> TextureOwner(const Texture* picture) const;
     void DrawRadial(const UiItem& item, SDL_Texture* texture);
     void DrawText(const UiItem& item);
     // The SDL texture showing `texture`: its pixels, or the render target a camera drew.
@@ -148,7 +170,8 @@ class SdlRenderer final : public IRenderer {
     std::shared_ptr<TtfFonts> fonts_;
     std::shared_ptr<TtfFontMetrics> metrics_;
     BandWorkers workers_;
-    std::vector<MeshRasterizer> rasterizers_;  // one per band
+    std::vector<MeshRasterizer> rasterizers_;         // one per band
+    std::vector<MeshRasterizer::Prepared> prepared_;  // per camera of the frame
     RasterStats stats_;
     std::vector<const Mesh*> resolvedMeshes_;  // per mesh item of the frame
     std::vector<const Texture*> resolvedTextures_;
@@ -167,9 +190,11 @@ class SdlRenderer final : public IRenderer {
     std::int64_t framesSkipped_ = 0;
     std::int64_t uiRedraws_ = 0;
     bool lastChanged_ = false;
+    PixelRect changedArea_;
     std::unordered_map<const Texture*, TextureEntry> textures_;
     std::unordered_map<std::string, TargetEntry> targets_;
     std::unordered_map<std::string, TextEntry> texts_;
+    std::map<ScaledKey, ScaledEntry> scaled_;
     std::set<std::string, std::less<>> warned_;
     std::int64_t frames_ = 0;
     std::string lastError_;

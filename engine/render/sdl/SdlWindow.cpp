@@ -81,11 +81,23 @@ void SdlWindow::Render(const DrawList& list) {
     renderer_->Render(list);
     // An unchanged frame is already on the screen, unless the window has been uncovered.
     if (!renderer_->LastFrameChanged() && !exposed_) return;
-    exposed_ = false;
     SDL_Surface* shown = SDL_GetWindowSurface(window_);
     if (!shown) return;
-    SDL_BlitSurface(renderer_->Surface(), nullptr, shown, nullptr);
-    SDL_UpdateWindowSurface(window_);
+    // Only what changed goes to the screen, unless all of it must.
+    const PixelRect& changed = renderer_->LastChangedArea();
+    const bool whole =
+        exposed_ || shown->w != renderer_->Width() || shown->h != renderer_->Height();
+    exposed_ = false;
+    if (whole) {
+        SDL_BlitSurface(renderer_->Surface(), nullptr, shown, nullptr);
+        SDL_UpdateWindowSurface(window_);
+        return;
+    }
+    if (changed.width <= 0 || changed.height <= 0) return;
+    SDL_Rect area{changed.x, changed.y, changed.width, changed.height};
+    SDL_Rect to = area;
+    SDL_BlitSurface(renderer_->Surface(), &area, shown, &to);
+    SDL_UpdateWindowSurfaceRects(window_, &area, 1);
 }
 
 bool SdlWindow::Screenshot(const std::filesystem::path& path) {

@@ -1,0 +1,190 @@
+// Adding one impression to the tracker's queue with 10, 1,000 and 10,000 records waiting: the
+// record built, the whole list rewritten into the preference store and the store flushed.
+// Beside it, in the same run: a bare nlohmann-json dump of the same list plus one prepared
+// SQLite upsert on a file of the same kind (WAL, synchronous=NORMAL), without and with the
+// checkpoint the flush is.
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "sdk/Ravelin.h"
+#include "sdk/revenue/AdImpressionTracker.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using ravelin::AdImpressionTracker;
+
+class TempDirectory {
+  public:
+    TempDirectory() {
+        static std::atomic<int> counter{0};
+        path_ =
+            fs::temp_directory_path() / ("zoofold-impression-bench-" + std::to_string(::getpid()) +
+                                         "-" + std::to_string(counter++));
+        fs::create_directories(path_);
+    }
+    ~TempDirectory() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    TempDirectory(const TempDirectory&) = delete;
+    TempDirectory& operator=(const TempDirectory&) = delete;
+    [[nodiscard]] const fs::path& Path() const noexcept { return path_; }
+
+  private:
+    fs::path path_;
+};
+
+// An impression as the ad network reports it, with a distinct value per record.
+nlohmann::json Impression(std::int64_t i) {
+    return {{"adUnit", "rewarded_video"},
+            {"placement", "Claim"},
+            {"adNetwork", "sandbox"},
+            {"instanceName", "Sandbox"},
+            {"country", "US"},
+            {"revenue", 0.0123},
+            {"precision", "BID"},
+            {"auctionId", "b3f1c2d4-" + std::to_string(1000000 + i)}};
+}
+
+// The record the tracker keeps for it.
+nlohmann::json Record(std::int64_t i) {
+    nlohmann::json record = Impression(i);
+    record["ad_mediation"] = "IronSource";
+    record["app_id"] = "zoofold-android";
+    record["appsflyer_id"] = "1766620800000-4816250331270981263";
+    record["server_version"] = "v1";
+    record["event_timestamp"] = "1766620800";
+    return record;
+}
+
+// Never answers: the queue only grows while measuring.
+class SilentEndpoint final : public ravelin::IImpressionTransport {
+  public:
+    tessary::Task<ravelin::ImpressionAnswer> Post(std::string, std::string,
+                                                  tessary::CancellationToken) override {
+        return source_.GetTask();
+    }
+
+  private:
+    tessary::TaskSource<ravelin::ImpressionAnswer> source_;
+};
+
+void BM_Tracker_AddImpression(benchmark::State& state) {
+    const auto waiting = static_cast<std::int64_t>(state.range(0));
+    TempDirectory directory;
+    engine::EngineOptions options;
+    options.persistentDataPath = directory.Path();
+    options.echoLogToStderr = false;
+    options.batchMode = true;
+    engine::Engine engine(options);
+    (void)ravelin::Ravelin::Instance();
+    AdImpressionTracker::SetTransport(std::make_shared<SilentEndpoint>());
+
+    nlohmann::json list = nlohmann::json::array();
+    for (std::int64_t i = 0; i < waiting; ++i) list.push_back(Record(i));
+    const std::string stored = list.dump();
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (auto* old = engine.FindObject(AdImpressionTracker::ObjectName))
+            engine.DestroyImmediate(old);
+        engine.Prefs().SetString(AdImpressionTracker::ImpressionListKey, stored);
+        engine.Prefs().Save();  // the timed write starts from a checkpointed store, as the peer
+        auto& tracker = engine.CreateObject(AdImpressionTracker::ObjectName)
+                            .AddComponent<AdImpressionTracker>();
+        tracker.Initialize();
+        const nlohmann::json impression = Impression(waiting);
+        state.ResumeTiming();
+
+        tracker.TrackImpression(&impression, "IronSource", 0.0123);
+
+        state.PauseTiming();
+        if (tracker.Impressions().size() != static_cast<std::size_t>(waiting + 1))
+            state.SkipWithError("the queue did not grow by one");
+        bytes = engine.Prefs().GetString(AdImpressionTracker::ImpressionListKey).size();
+        state.ResumeTiming();
+    }
+    state.counters["list_bytes"] = static_cast<double>(bytes);
+}
+
+// The same list text written by hand: dump, one prepared upsert, and (flushed) a checkpoint.
+void RawDumpAndUpsert(benchmark::State& state, bool checkpoint) {
+    const auto waiting = static_cast<std::int64_t>(state.range(0));
+    TempDirectory directory;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2((directory.Path() / "raw.db").c_str(), &db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
+        throw std::runtime_error("cannot open the database");
+    sqlite3_exec(db,
+                 "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
+                 "CREATE TABLE IF NOT EXISTS preferences(key TEXT PRIMARY KEY NOT NULL, type "
+                 "INTEGER NOT NULL, value) WITHOUT ROWID;",
+                 nullptr, nullptr, nullptr);
+    sqlite3_stmt* upsert = nullptr;
+    sqlite3_prepare_v3(db,
+                       "INSERT INTO preferences(key, type, value) VALUES(?1, 0, ?2) "
+                       "ON CONFLICT(key) DO UPDATE SET type = 0, value = excluded.value;",
+                       -1, SQLITE_PREPARE_PERSISTENT, &upsert, nullptr);
+    const std::string key = AdImpressionTracker::ImpressionListKey;
+
+    nlohmann::json list = nlohmann::json::array();
+    for (std::int64_t i = 0; i <= waiting; ++i) list.push_back(Record(i));
+    // The stored row starts as the list without its last record, as for the tracker.
+    {
+        nlohmann::json before = list;
+        before.erase(before.size() - 1);
+        const std::string text = before.dump();
+        sqlite3_bind_text(upsert, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+        sqlite3_bind_text(upsert, 2, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+        sqlite3_step(upsert);
+        sqlite3_reset(upsert);
+        sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    }
+    // Alternates between two record values so that each write changes the row.
+    std::int64_t flip = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        list.back()["auctionId"] = "flip-" + std::to_string(flip++ % 2);
+        state.ResumeTiming();
+        const std::string text = list.dump();
+        sqlite3_bind_text(upsert, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+        sqlite3_bind_text(upsert, 2, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+        if (sqlite3_step(upsert) != SQLITE_DONE) state.SkipWithError("upsert failed");
+        sqlite3_reset(upsert);
+        if (checkpoint)
+            sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        benchmark::DoNotOptimize(text.data());
+    }
+    sqlite3_finalize(upsert);
+    sqlite3_close_v2(db);
+}
+
+void BM_Raw_DumpAndUpsert(benchmark::State& state) {
+    RawDumpAndUpsert(state, false);
+}
+
+void BM_Raw_DumpUpsertAndCheckpoint(benchmark::State& state) {
+    RawDumpAndUpsert(state, true);
+}
+
+BENCHMARK(BM_Tracker_AddImpression)->Arg(10)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Raw_DumpAndUpsert)->Arg(10)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Raw_DumpUpsertAndCheckpoint)
+    ->Arg(10)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMicrosecond);
+
+}  // namespace

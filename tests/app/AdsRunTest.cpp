@@ -1,0 +1,181 @@
+// The SDK through the zoofold runner on the stand-in ad network and attribution, driven by the
+// shipped scripts: a rewarded video watched to its end unlocks a video-locked animal, one closed
+// early grants nothing, no fill is answered at once and the game goes on; the interstitial after
+// a minute of play shows over a merge and reports its revenue; --log-startup prints
+// the start-up in its order, and a second run skips the first-session deep-link wait.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/storage/PreferenceStore.h"
+#include "tests/support/EngineFixture.h"
+#include "tests/support/RunZoofold.h"
+
+namespace {
+
+using testing_support::RunZoofoldWith;
+
+std::vector<std::string> MatchingLines(const std::string& out, const std::string& fragment) {
+    std::vector<std::string> lines;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);)
+        if (line.find(fragment) != std::string::npos) lines.push_back(line);
+    return lines;
+}
+
+// The steps of a --log-startup print, without their times.
+std::vector<std::string> StartupSteps(const std::string& out) {
+    std::vector<std::string> steps;
+    std::istringstream in(out);
+    bool inside = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line == "SDK start-up:") {
+            inside = true;
+            continue;
+        }
+        const auto mark = line.find(" s  ");
+        if (inside && mark != std::string::npos) steps.push_back(line.substr(mark + 4));
+    }
+    return steps;
+}
+
+class AdsRunTest : public ::testing::Test {
+  protected:
+    testing_support::TempDir dir{"zoofold-ads"};
+    [[nodiscard]] std::string Data() const { return " --data-dir '" + dir.Path().string() + "'"; }
+    void LockFrogBehindAVideo() {
+        engine::PreferenceStore store(dir.Path());
+        store.SetString("DATABASED_VARIABLE.Frog.LockedRV", "True");
+    }
+    std::string Sandbox(const std::string& json) {
+        const auto file = dir.Path().parent_path() / (dir.Path().filename().string() + ".json");
+        std::ofstream(file) << json;
+        return " --sandbox '" + file.string() + "'";
+    }
+    testing_support::RunResult Play(const std::string& script, const std::string& extra = "") {
+        return RunZoofoldWith("", "--headless --script '" + std::string(ZOOFOLD_SOURCE_DIR) +
+                                      "/tools/scripts/" + script + "'" + Data() + extra);
+    }
+    std::string Events(const std::string& vendor) {
+        return RunZoofoldWith("", "events --vendor " + vendor + Data()).out;
+    }
+    std::string Prefs() { return RunZoofoldWith("", "prefs" + Data()).out; }
+};
+
+TEST_F(AdsRunTest, RewardedOfferGrantsOnlyAVideoWatchedToItsEnd) {
+    struct Case {
+        const char* script;
+        std::string sandbox;  // JSON, or empty for the built-in device
+        bool rewarded;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"rewarded-watch.script", "", true, true},
+        {"rewarded-close-early.script", "", false, true},
+        {"rewarded-no-fill.script", R"({"adNetwork": {"rewarded": {"fillRate": 0}},
+             "servers": {"connectivityProbe": "https://127.0.0.1:1/"}})",
+         false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        std::filesystem::remove_all(dir.Path());
+        std::filesystem::create_directories(dir.Path());
+        LockFrogBehindAVideo();
+        auto run = Play(c.script, c.sandbox.empty() ? "" : Sandbox(c.sandbox));
+        ASSERT_EQ(run.status, 0) << run.out;
+
+        const std::string prefs = Prefs();
+        EXPECT_EQ(MatchingLines(prefs, std::string("DATABASED_VARIABLE.Frog.LockedRV\ttext\t") +
+                                           (c.rewarded ? "False" : "True"))
+                      .size(),
+                  1u)
+            << prefs;
+        const std::string network = Events("ironsource");
+        EXPECT_EQ(
+            MatchingLines(network, "showRewardedVideo\t{\"placement\":\"menu_unlock\"}").size(),
+            c.shown ? 1u : 0u)
+            << network;
+        EXPECT_EQ(MatchingLines(network, "onRewardedVideoAdRewarded").size(), c.rewarded ? 1u : 0u);
+        EXPECT_EQ(MatchingLines(Events("firebase-analytics"), "\"name\":\"animal_rv\"").size(),
+                  c.rewarded ? 1u : 0u);
+        if (c.shown) {
+            EXPECT_EQ(MatchingLines(prefs, "ravelin_showed_video\tint\t1").size(), 1u) << prefs;
+            EXPECT_EQ(MatchingLines(prefs, "ravelin_canceled_video\tint\t1").size(),
+                      c.rewarded ? 0u : 1u)
+                << prefs;
+        } else {
+            EXPECT_EQ(
+                MatchingLines(run.out, "ads: no rewarded video ready for \"menu_unlock\"").size(),
+                1u)
+                << run.out;
+            // The no-fill report waits for a connectivity probe; offline, it reports nothing.
+            EXPECT_EQ(MatchingLines(run.out, "No internet connection").size(), 1u) << run.out;
+        }
+    }
+}
+
+TEST_F(AdsRunTest, SceneLoadInterstitialAfterAMinuteShowsOverTheGameAndReportsItsRevenue) {
+    auto run = Play("interstitial-scene-load.script");
+    ASSERT_EQ(run.status, 0) << run.out;
+    const std::string network = Events("ironsource");
+    EXPECT_EQ(MatchingLines(network, "showInterstitial\t{\"placement\":\"scene_load\"}").size(), 1u)
+        << network;
+    EXPECT_EQ(MatchingLines(network, "onInterstitialAdClosed").size(), 1u);
+    EXPECT_EQ(MatchingLines(Events("firebase-analytics"),
+                            "{\"name\":\"ad\",\"parameters\":{\"ad_location\":\"scene_load\",\"ad_"
+                            "type\":\"interstitial\"}}")
+                  .size(),
+              1u);
+    const std::string attribution = Events("appsflyer");
+    EXPECT_EQ(MatchingLines(attribution, "logAdRevenue").size(), 1u) << attribution;
+    EXPECT_EQ(MatchingLines(attribution, "\"mediationNetwork\":\"IronSource\"").size(), 1u);
+}
+
+TEST_F(AdsRunTest, LogStartupPrintsTheOrderAndASecondRunSkipsTheDeepLinkWait) {
+    const std::string script = (dir.Path().parent_path() / "accept-and-wait.script").string();
+    std::ofstream(script) << "wait 0.5\ntap AcceptButton\nwait 9\nquit\n";
+    auto first = RunZoofoldWith("", "--headless --log-startup --script '" + script + "'" + Data());
+    ASSERT_EQ(first.status, 0) << first.out;
+    const std::vector<std::string> expected = {
+        "SDK started",
+        "framework up",
+        "consent asked: waiting for the Analytics answer",
+        "consent answered: AdvertisingIdentifier Granted",
+        "remote fetch",
+        "consent answered: PrivacyPolicy Granted",
+        "consent answered: Analytics Granted",
+        "attribution started",
+        "consent answered: Profiling Granted",
+        "consent answered: Over16YearsOld Granted",
+        "first-session deep-link wait",
+        "conversion data received",
+        "first-session deep-link wait over",
+        "ad network started",
+        "InitializationComplete",
+        "ad network ready",
+    };
+    EXPECT_EQ(StartupSteps(first.out), expected) << first.out;
+    // The engine log has the same steps as they happen.
+    EXPECT_EQ(MatchingLines(first.out, "Ravelin :: startup :: ").size(), expected.size());
+    const std::string attribution = Events("appsflyer");
+    EXPECT_EQ(MatchingLines(attribution, "startSDK").size(), 1u) << attribution;
+
+    // The consent is stored and the first session is over: the ads start with the conversion
+    // data, a second after attribution.
+    auto second = RunZoofoldWith("", "--headless --log-startup --seconds 3" + Data());
+    ASSERT_EQ(second.status, 0) << second.out;
+    EXPECT_EQ(
+        StartupSteps(second.out),
+        (std::vector<std::string>{"SDK started", "framework up", "attribution started",
+                                  "ads wait for remote configuration",
+                                  "consent answered: AdvertisingIdentifier Granted", "remote fetch",
+                                  "remote configuration loaded", "ads wait for conversion data",
+                                  "conversion data received", "ad network started",
+                                  "InitializationComplete", "ad network ready"}))
+        << second.out;
+}
+
+}  // namespace
