@@ -2,8 +2,9 @@
 // request member by member as the real consent and advertising-identifier services send it,
 // granted and denied (the device's limit-ad-tracking choice); the creatives fetched once each
 // however many creations share them; a banner shown, clicked through its tracking redirect and
-// counted once per display; display events withheld while Analytics is denied; and server faults
-// (down, 5xx, reset, malformed) logged and retried without stopping the game.
+// counted once per display, an interstitial the same way; display events withheld while Analytics
+// is denied; and server faults (down, 5xx, reset, malformed) logged and retried without stopping
+// the game.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -156,7 +157,14 @@ TEST_F(HouseAdsRunTest, HouseAdsAreShownClickedThroughTheirRedirectAndCountedOnc
             "expect-text HouseAdsLast Banner shown: Marble Bay\n"
             "tap HouseAdBannerClickArea\nwait 1\n"
             "expect-text HouseAdsLast Banner clicked: Marble Bay\n"
-            "tap HideBannerButton\n"
+            "tap HideBannerButton\nwait 1\n"
+            "tap ShowInterstitialButton\nwait 1\n"
+            "expect-active HouseAdInterstitial\n"
+            "expect-text HouseAdsLast Interstitial shown: Marble Bay\n"
+            "tap HouseAdClickArea\nwait 1\n"
+            "expect-text HouseAdsLast Interstitial clicked: Marble Bay\n"
+            "tap HouseAdCloseButton\nwait 1\n"
+            "expect-text HouseAdsLast Interstitial hidden\n"
             "wait 120\nquit\n");
         ASSERT_EQ(run.status, 0) << run.out;
 
@@ -171,29 +179,34 @@ TEST_F(HouseAdsRunTest, HouseAdsAreShownClickedThroughTheirRedirectAndCountedOnc
                                    "/creatives/marble-bay-portrait.mp4", "/creatives/banner.html"})
             EXPECT_EQ(fetched.count(shared), 1u) << shared;
 
-        // One click, answered by its redirect to the store.
-        const auto clicks = Recorded("click");
-        ASSERT_EQ(clicks.size(), 1u);
-        EXPECT_EQ(clicks[0]["path"], "/click/banner/com.brindle.marblebay");
-        EXPECT_EQ(clicks[0]["status"], 302);
+        // One click a unit, each answered by its redirect to the store.
+        std::vector<std::string> clicked;
+        for (const json& line : Recorded("click")) {
+            EXPECT_EQ(line["status"], 302) << line;
+            clicked.push_back(line["path"]);
+        }
+        EXPECT_EQ(clicked, (std::vector<std::string>{"/click/banner/com.brindle.marblebay",
+                                                     "/click/interstitial/com.brindle.marblebay"}));
 
         // The square's displays at their impression address, whatever Analytics says; the
-        // banner's one display as one display event, withheld while Analytics is denied.
+        // banner's and the interstitial's one display each as one display event, withheld while
+        // Analytics is denied.
         const auto impressions = Recorded("impression");
         EXPECT_FALSE(impressions.empty());
         for (const json& line : impressions)
             EXPECT_EQ(line["path"], "/impression/video/com.brindle.tilecastle");
-        const auto events = Recorded("event");
-        if (analytics) {
-            ASSERT_EQ(events.size(), 1u);
-            const json& body = events[0]["body"];
+        std::vector<std::string> displayed;
+        for (const json& line : Recorded("event")) {
+            const json& body = line["body"];
             EXPECT_EQ(body["event_type"], "display");
-            EXPECT_EQ(body["placement_name"], "banner");
             EXPECT_EQ(body["promoted_app_id"], "com.brindle.marblebay");
             EXPECT_EQ(body["tracking_idfa"], DeviceId);
-        } else {
-            EXPECT_TRUE(events.empty());
+            displayed.push_back(body["placement_name"]);
         }
+        const std::vector<std::string> expected =
+            analytics ? std::vector<std::string>{"banner", "interstitial"}
+                      : std::vector<std::string>{};
+        EXPECT_EQ(displayed, expected);
     }
 }
 
