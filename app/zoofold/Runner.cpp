@@ -14,6 +14,7 @@
 #include <sstream>
 #include <thread>
 
+#include "app/zoofold/ServerAddresses.h"
 #include "assets/service/AssetsServices.h"
 #include "engine/render/RenderHost.h"
 #include "engine/render/sdl/SdlRenderer.h"
@@ -175,7 +176,9 @@ int Runner::Run() {
     if (options_.screenshotEvery)
         recorder.emplace(*options_.screenshotEvery, options_.screenshotDir);
 
-    // The framework starts once the first screen has loaded and stops when the engine quits.
+    // The framework starts once the first screen has loaded and stops when the engine quits;
+    // the house ads talk to the sandbox's cross-promotion server, when it names one.
+    ApplyCrossPromoServer(device.Settings().CrossPromoUrl());
     tessary::AssetsServices::Register();
     tessary::CoreStartup::Install(engine);
 
