@@ -12,7 +12,6 @@
 #include "framework/web/HttpClient.h"
 #include "metadata/IApplicationMetadataService.h"
 #include "metadata/SystemLocaleProvider.h"
-#include "platform/device/Device.h"
 #include "privacy/adid/IAdvertisingIdService.h"
 #include "privacy/consent/IConsentService.h"
 
@@ -26,20 +25,8 @@ ZelkaEnvironment ZelkaEnvironment::FromCore() {
     environment.config = [] {
         std::shared_ptr<Config> loaded = Core::Config();
         if (!loaded) loaded = ConfigTools::LoadConfig();
-        auto node = loaded->GetDeserializedPropertyTree<ZelkaConfigNode>(ZelkaConfigNode::NodeKey);
-        // A run against local servers (the sandbox's "servers.crossPromo") talks to them.
-        if (engine::Engine* running = engine::Engine::Current(); running && node) {
-            const std::string& local = platform::Device::Of(*running).Settings().CrossPromoUrl();
-            if (!local.empty()) {
-                node->serviceUrl = local;
-                // The shipped banner host page lives on the content server; a local server
-                // serves its own.
-                if (node->bannerHtmlContainer == ZelkaConfigNode::DefaultBannerHtmlContainer)
-                    node->bannerHtmlContainer =
-                        ReplaceUrlPath(local, ZelkaConfigNode::LocalBannerHtmlPath);
-            }
-        }
-        return node;
+        // The runner has put a local server's address into the configuration when there is one.
+        return loaded->GetDeserializedPropertyTree<ZelkaConfigNode>(ZelkaConfigNode::NodeKey);
     };
     environment.deviceRegion = [] {
         return SystemLocaleProvider::RegionInfo().TwoLetterISORegionName();

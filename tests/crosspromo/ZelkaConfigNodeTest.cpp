@@ -1,16 +1,13 @@
 // The connector's settings node: its defaults, every field read from the configuration under
-// "CrossPromo.Zelka", the upgrade of the plain development address, and a run's local server.
+// "CrossPromo.Zelka", and the upgrade of the plain development address (a run's local server is
+// put into the configuration by the runner: tests/app/CrossPromoRunTest.cpp).
 #include <gtest/gtest.h>
 
 #include <memory>
 
 #include "crosspromo/zelka/ZelkaConfigNode.h"
-#include "crosspromo/zelka/ZelkaEnvironment.h"
 #include "framework/config/Config.h"
 #include "framework/config/PropertyTree.h"
-#include "platform/device/Device.h"
-#include "platform/sandbox/Sandbox.h"
-#include "tests/support/EngineFixture.h"
 
 namespace zelka_config_test {
 
@@ -74,26 +71,6 @@ TEST(ZelkaConfigNodeTest, UpgradeMovesOnlyThePlainDevelopmentAddress) {
         EXPECT_EQ(node.serviceUrl, c.after);
         EXPECT_FALSE(node.UpgradeVersion()) << "a second upgrade changes nothing";
     }
-}
-
-}  // namespace zelka_config_test
-
-namespace zelka_config_test {
-
-using ZelkaSandboxTest = testing_support::EngineFixture;
-
-TEST_F(ZelkaSandboxTest, ALocalServerOfTheSandboxReplacesTheShippedAddresses) {
-    const auto environment = tessary::ZelkaEnvironment::FromCore();
-    const std::string shippedUrl = environment.config()->serviceUrl;
-    EXPECT_EQ(environment.config()->bannerHtmlContainer,
-              ZelkaConfigNode::DefaultBannerHtmlContainer);
-
-    platform::Device::Of(E()).Configure(
-        platform::ParseSandbox(R"({"servers":{"crossPromo":"https://127.0.0.1:9443/"}})"));
-    const auto node = environment.config();
-    EXPECT_EQ(node->serviceUrl, "https://127.0.0.1:9443/");
-    EXPECT_EQ(node->bannerHtmlContainer, "https://127.0.0.1:9443/creatives/banner.html");
-    EXPECT_NE(shippedUrl, node->serviceUrl);
 }
 
 }  // namespace zelka_config_test
