@@ -67,7 +67,7 @@ class Engine {
     // reverse order of creation.
     template <class T>
     T& State() {
-        auto key = std::type_index(typeid(T));
+        const void* key = StateKey<T>();
         auto it = state_.find(key);
         if (it == state_.end()) {
             auto made = std::make_shared<T>();
@@ -78,7 +78,7 @@ class Engine {
     }
     template <class T>
     [[nodiscard]] T* FindState() const {
-        auto it = state_.find(std::type_index(typeid(T)));
+        auto it = state_.find(StateKey<T>());
         return it == state_.end() ? nullptr : static_cast<T*>(it->second.get());
     }
 
@@ -253,7 +253,14 @@ class Engine {
     std::mutex nativeMutex_;
     std::vector<NativeMessage> nativeQueue_;
 
-    std::unordered_map<std::type_index, std::shared_ptr<void>> state_;
+    // Keyed by an address per state type. Not by type_index: two file-local types of one name
+    // (each in its own unnamed namespace) can compare equal as type_info by name.
+    template <class T>
+    static const void* StateKey() noexcept {
+        static const char key = 0;
+        return &key;
+    }
+    std::unordered_map<const void*, std::shared_ptr<void>> state_;
     std::vector<std::shared_ptr<void>> stateOrder_;
     Engine* previousCurrent_ = nullptr;
 };
