@@ -370,7 +370,8 @@ TEST_F(SelectionPanelsTest, ShowHideSlidesFastFirstAndNeverBelowATenthOfFullSpee
     Frames(1);  // full distance: full speed, 600 / 60 = 10 units
     EXPECT_NEAR(mover.anchoredPosition().x, 590, 1e-3);
     EXPECT_TRUE(showIcon.Owner().ActiveSelf());
-    mover.SetAnchoredPosition({30, mover.anchoredPosition().y});  // 5 % of the way left: the step floors at 10 %
+    // 5 % of the way left: the step floors at 10 %
+    mover.SetAnchoredPosition({30, mover.anchoredPosition().y});
     Frames(1);
     EXPECT_NEAR(mover.anchoredPosition().x, 29, 1e-3);
     Seconds(2);
