@@ -24,33 +24,23 @@ void RectTransform::PlaceChanged() {
 }
 
 void RectTransform::SetAnchorMin(glm::vec2 v) {
-    if (v == anchorMin_) return;
-    anchorMin_ = v;
-    SizeChanged();
+    if (Change(anchorMin_, v)) SizeChanged();
 }
 
 void RectTransform::SetAnchorMax(glm::vec2 v) {
-    if (v == anchorMax_) return;
-    anchorMax_ = v;
-    SizeChanged();
+    if (Change(anchorMax_, v)) SizeChanged();
 }
 
 void RectTransform::SetPivot(glm::vec2 v) {
-    if (v == pivot_) return;
-    pivot_ = v;
-    PlaceChanged();
+    if (Change(pivot_, v)) PlaceChanged();
 }
 
 void RectTransform::SetAnchoredPosition(glm::vec2 v) {
-    if (v == anchoredPosition_) return;
-    anchoredPosition_ = v;
-    PlaceChanged();
+    if (Change(anchoredPosition_, v)) PlaceChanged();
 }
 
 void RectTransform::SetSizeDelta(glm::vec2 v) {
-    if (v == sizeDelta_) return;
-    sizeDelta_ = v;
-    SizeChanged();
+    if (Change(sizeDelta_, v)) SizeChanged();
 }
 
 void RectTransform::Stretch() {

@@ -73,6 +73,12 @@ class RectTransform : public Component {
     friend class LayoutRebuilder;
     void SizeChanged();
     void PlaceChanged();
+    // Stores `value`; true when it differs from what was there.
+    static bool Change(glm::vec2& field, glm::vec2 value) noexcept {
+        if (field == value) return false;
+        field = value;
+        return true;
+    }
 
     glm::vec2 anchorMin_{0.5f};
     glm::vec2 anchorMax_{0.5f};

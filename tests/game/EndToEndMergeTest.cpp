@@ -20,6 +20,12 @@
 
 namespace {
 
+// Draws nothing; its frames still walk the UI and show pictures.
+struct NoPicture : engine::IRenderer {
+    void Render(const engine::DrawList&) override {}
+    bool Screenshot(const std::filesystem::path&) override { return false; }
+};
+
 // Plays the shipped game through its controls, by name, as a player would.
 class EndToEndMergeTest : public game_test::GameFixture {
   protected:
@@ -284,10 +290,7 @@ TEST_F(EndToEndMergeTest, AHybridInSlotAOffersNoMergeButton) {
 
 TEST_F(EndToEndMergeTest, CollectionIconsAreDrawnOnlyOnceScrolledTo) {
     // Pictures are first shown by a drawn frame.
-    struct NoPicture : engine::IRenderer {
-        void Render(const engine::DrawList&) override {}
-        bool Screenshot(const std::filesystem::path&) override { return false; }
-    } renderer;
+    NoPicture renderer;
     engine::RenderHost::Of(E()).SetRenderer(&renderer);
     ASSERT_TRUE(E().LoadScreen("Main"));
     Frames(5);
@@ -315,10 +318,7 @@ TEST_F(EndToEndMergeTest, CollectionIconsAreDrawnOnlyOnceScrolledTo) {
 }
 
 TEST_F(EndToEndMergeTest, MainAtRestLaysOutNothingAndWalksTheUiOncePerFrame) {
-    struct NoPicture : engine::IRenderer {
-        void Render(const engine::DrawList&) override {}
-        bool Screenshot(const std::filesystem::path&) override { return false; }
-    } renderer;
+    NoPicture renderer;
     engine::RenderHost::Of(E()).SetRenderer(&renderer);
     ASSERT_TRUE(E().LoadScreen("Main"));
     Frames(60);  // panels in place, the first icons drawn
