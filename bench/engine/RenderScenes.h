@@ -42,7 +42,7 @@ inline void BuildUiScene(engine::Engine& e) {
             b, {0, 1},
             {30.0f + 175.0f * static_cast<float>(col), -250.0f - 140.0f * static_cast<float>(row)},
             {160, 120});
-        b.Owner().GetComponent<RectTransform>()->pivot = {0, 1};
+        b.Owner().GetComponent<RectTransform>()->SetPivot({0, 1});
     }
     Slider& slider = UiFactory::CreateSlider(root, "Volume");
     place(slider, {0.5f, 0}, {0, 200}, {800, 60});

@@ -40,6 +40,7 @@ bool Component::IsActiveAndEnabled() const noexcept {
 void Component::SetEnabled(bool enabled) {
     if (enabled_ == enabled) return;
     enabled_ = enabled;
+    if (owner_) GetEngine().NoteHierarchyChange(*owner_);
     if (HasState(StatePendingDestroy) || !owner_ || !owner_->ActiveInHierarchy()) return;
     if (enabled)
         GetEngine().EnableComponent(*this);

@@ -4,6 +4,7 @@
 #include <exception>
 #include <stdexcept>
 #include <unordered_set>
+#include <utility>
 
 namespace engine {
 
@@ -263,6 +264,23 @@ void Engine::Destroy(Component* component) {
     pendingComponents_.push_back(component);
 }
 
+void Engine::NoteHierarchyChange(GameObject& object) {
+    constexpr std::size_t Bound = 64;
+    HierarchyChanges& c = hierarchyChanges_;
+    if (c.overflowed) return;
+    if (c.objects.size() >= Bound) {
+        c.objects.clear();
+        c.overflowed = true;
+        return;
+    }
+    if (!c.objects.empty() && c.objects.back().Raw() == &object) return;
+    c.objects.emplace_back(&object);
+}
+
+Engine::HierarchyChanges Engine::TakeHierarchyChanges() noexcept {
+    return std::exchange(hierarchyChanges_, {});
+}
+
 void Engine::DestroyImmediate(GameObject* object) {
     if (!object || !object->Exists()) return;
     DestroyTree({object});
@@ -270,6 +288,7 @@ void Engine::DestroyImmediate(GameObject* object) {
 
 void Engine::RemoveComponentNow(Component& c) {
     c.SetState(Component::StatePendingDestroy, true);
+    NoteHierarchyChange(*c.owner_);
     DisableComponent(c);
     if (c.created_) Guard(c, "OnDestroy", [&] { c.OnDestroy(); });
     c.LifeToken()->alive = false;
@@ -324,7 +343,10 @@ void Engine::DestroyTree(std::vector<GameObject*> roots) {
     }
     PurgeDead();
     for (auto* r : roots)
-        if (r->parent_ && r->parent_->Exists()) std::erase(r->parent_->children_, r);
+        if (r->parent_ && r->parent_->Exists()) {
+            std::erase(r->parent_->children_, r);
+            NoteHierarchyChange(*r->parent_);
+        }
     std::erase_if(objects_, [](const std::unique_ptr<GameObject>& o) { return !o->Exists(); });
 }
 

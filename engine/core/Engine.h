@@ -88,6 +88,14 @@ class Engine {
     void Destroy(GameObject* object);
     void Destroy(Component* component);
     void DestroyImmediate(GameObject* object);
+    // Objects whose activity, parent, children or components changed, kept for the layers that
+    // derive state from the hierarchy (the UI layout). Past a bound only `overflowed` is kept.
+    struct HierarchyChanges {
+        std::vector<Handle<GameObject>> objects;
+        bool overflowed = false;
+    };
+    void NoteHierarchyChange(GameObject& object);
+    [[nodiscard]] HierarchyChanges TakeHierarchyChanges() noexcept;
     // Every live object, in creation order.
     [[nodiscard]] std::vector<GameObject*> Objects() const;
     [[nodiscard]] std::vector<GameObject*> RootObjects() const;
@@ -240,6 +248,7 @@ class Engine {
     bool startupHooksRan_ = false;
 
     bool inFrame_ = false;
+    HierarchyChanges hierarchyChanges_;
     bool paused_ = false;
     bool focused_ = true;
     bool quitRequested_ = false;

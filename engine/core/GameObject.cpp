@@ -20,12 +20,14 @@ void GameObject::Attach(ComponentPtr component) {
     Component& c = *component;
     components_.push_back(std::move(component));
     ForgetLookups();
+    engine_->NoteHierarchyChange(*this);
     engine_->OnComponentAttached(c);
 }
 
 void GameObject::SetActive(bool active) {
     if (activeSelf_ == active) return;
     activeSelf_ = active;
+    engine_->NoteHierarchyChange(*this);
     UpdateActiveInHierarchy();
 }
 
@@ -53,8 +55,12 @@ void GameObject::SetParent(GameObject* parent, bool keepWorldPose) {
         if (p == this) return;  // would make a cycle
     const glm::vec3 worldPos = transform_.Position();
     const glm::quat worldRot = transform_.Rotation();
-    if (parent_) std::erase(parent_->children_, this);
+    if (parent_) {
+        std::erase(parent_->children_, this);
+        engine_->NoteHierarchyChange(*parent_);
+    }
     parent_ = parent;
+    engine_->NoteHierarchyChange(*this);
     if (parent_) parent_->children_.push_back(this);
     if (keepWorldPose) {
         transform_.SetPosition(worldPos);

@@ -37,7 +37,7 @@ void RenderHost::Build(DrawList& out) {
     out.screenHeight = screen.Height();
     out.frame = engine_->GetTime().FrameCount();
     sceneSources_.Raise(out);
-    LayoutRebuilder::RebuildAll(*engine_);
+    LayoutRebuilder::RebuildDirty(*engine_);
     AppendUiItems(*engine_, out.ui);
 }
 
@@ -55,7 +55,7 @@ void RenderHost::OnFrameReady() {
     // Drawn only on demand: the walk still runs each frame while pictures wait to be first
     // shown, so that they are ready when a picture is asked for.
     if (TextureRequests::Of(*engine_).Waiting()) {
-        LayoutRebuilder::RebuildAll(*engine_);
+        LayoutRebuilder::RebuildDirty(*engine_);
         (void)CollectUi(*engine_);
     }
 }

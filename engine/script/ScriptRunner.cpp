@@ -178,7 +178,7 @@ bool ScriptRunner::Execute(Engine& engine, const ScriptCommand& c) {
 }
 
 bool ScriptRunner::StartTap(Engine& engine, const ScriptCommand& c) {
-    LayoutRebuilder::RebuildAll(engine);
+    LayoutRebuilder::RebuildDirty(engine);
     std::vector<GameObject*> usable;
     std::vector<std::string> unusable;
     for (GameObject* o : FindAll(engine, c.name)) {

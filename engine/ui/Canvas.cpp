@@ -39,6 +39,7 @@ bool Canvas::IsRootCanvas() const {
 }
 
 void Canvas::OnEnable() {
+    laidOut_ = false;
     (void)EventSystem::Of(GetEngine());
 }
 

@@ -35,6 +35,12 @@ class Canvas : public Component {
 
   protected:
     void OnEnable() override;
+
+  private:
+    friend class LayoutRebuilder;
+    // The root frame the layout last ran for; unset until it has run since OnEnable.
+    bool laidOut_ = false;
+    RectFrame laidOutFrame_;
 };
 
 }  // namespace engine

@@ -62,7 +62,7 @@ std::vector<RaycastResult> EventSystem::Raycast(glm::vec2 point) {
 }
 
 std::vector<RaycastResult> EventSystem::RaycastAll(glm::vec2 point) {
-    if (engine_) LayoutRebuilder::RebuildAll(*engine_);
+    if (engine_) LayoutRebuilder::RebuildDirty(*engine_);
     return Raycast(point);
 }
 
@@ -202,8 +202,9 @@ void EventSystem::Process() {
                       input.PointerPosition() == data_.position;
     data_.delta = input.PointerDelta();
     data_.scrollDelta = input.ScrollDelta();
-    // Layouts are rebuilt before every frame, so updates read laid-out rectangles.
-    LayoutRebuilder::RebuildAll(*engine_);
+    // What changed in the layouts is laid out before every frame, so updates read laid-out
+    // rectangles.
+    LayoutRebuilder::RebuildDirty(*engine_);
     if (idle) {
         ++idleFrames_;
         data_.hit = hovered_.Get();

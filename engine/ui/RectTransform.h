@@ -29,23 +29,30 @@ struct RectFrame {
 class RectTransform : public Component {
   public:
     // Corners of the anchor box as fractions of the parent's rectangle.
-    glm::vec2 anchorMin{0.5f};
-    glm::vec2 anchorMax{0.5f};
+    [[nodiscard]] glm::vec2 anchorMin() const noexcept { return anchorMin_; }
+    [[nodiscard]] glm::vec2 anchorMax() const noexcept { return anchorMax_; }
     // The point of this rectangle (fractions of its size) that anchoredPosition places.
-    glm::vec2 pivot{0.5f};
+    [[nodiscard]] glm::vec2 pivot() const noexcept { return pivot_; }
     // Pivot's offset from the pivot-weighted point of the anchor box.
-    glm::vec2 anchoredPosition{0.0f};
+    [[nodiscard]] glm::vec2 anchoredPosition() const noexcept { return anchoredPosition_; }
     // Size beyond the anchor box: the whole size when both anchors coincide.
-    glm::vec2 sizeDelta{100.0f, 100.0f};
+    [[nodiscard]] glm::vec2 sizeDelta() const noexcept { return sizeDelta_; }
 
-    void SetAnchors(glm::vec2 min, glm::vec2 max) noexcept {
-        anchorMin = min;
-        anchorMax = max;
+    // A change of size marks this rectangle's layout for the next rebuild; a change of place
+    // only when a layout group places it.
+    void SetAnchorMin(glm::vec2 v);
+    void SetAnchorMax(glm::vec2 v);
+    void SetPivot(glm::vec2 v);
+    void SetAnchoredPosition(glm::vec2 v);
+    void SetSizeDelta(glm::vec2 v);
+    void SetAnchors(glm::vec2 min, glm::vec2 max) {
+        SetAnchorMin(min);
+        SetAnchorMax(max);
     }
     // Anchors at the corners of the parent, no extra size: fills the parent.
-    void Stretch() noexcept;
+    void Stretch();
     // Both anchors and the pivot at `point`, placed at `position` with `size`.
-    void Place(glm::vec2 point, glm::vec2 position, glm::vec2 size) noexcept;
+    void Place(glm::vec2 point, glm::vec2 position, glm::vec2 size);
 
     // This rectangle's frame, computed from its parents and the root canvas.
     [[nodiscard]] RectFrame Frame() const;
@@ -61,6 +68,24 @@ class RectTransform : public Component {
     [[nodiscard]] static RectTransform* Of(const GameObject& object);
     // The whole screen at one pixel per unit.
     [[nodiscard]] static RectFrame ScreenFrame(Engine& engine);
+
+  private:
+    friend class LayoutRebuilder;
+    void SizeChanged();
+    void PlaceChanged();
+    // Stores `value`; true when it differs from what was there.
+    static bool Change(glm::vec2& field, glm::vec2 value) noexcept {
+        if (field == value) return false;
+        field = value;
+        return true;
+    }
+
+    glm::vec2 anchorMin_{0.5f};
+    glm::vec2 anchorMax_{0.5f};
+    glm::vec2 pivot_{0.5f};
+    glm::vec2 anchoredPosition_{0.0f};
+    glm::vec2 sizeDelta_{100.0f, 100.0f};
+    bool layoutQueued_ = false;  // in the layout's list of dirty roots
 };
 
 }  // namespace engine

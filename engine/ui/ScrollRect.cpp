@@ -23,11 +23,13 @@ glm::vec2 ScrollRect::ContentUnitScale() const {
 void ScrollRect::MoveContentTo(glm::vec2 anchored) {
     RectTransform* c = content_.Get();
     if (!c) return;
-    const glm::vec2 before = c->anchoredPosition;
-    if (horizontal) c->anchoredPosition.x = anchored.x;
-    if (vertical) c->anchoredPosition.y = anchored.y;
+    const glm::vec2 before = c->anchoredPosition();
+    glm::vec2 moved = before;
+    if (horizontal) moved.x = anchored.x;
+    if (vertical) moved.y = anchored.y;
+    c->SetAnchoredPosition(moved);
     if (movementType == MovementType::Clamped) Clamp();
-    if (c->anchoredPosition != before) onValueChanged.Raise(NormalizedPosition());
+    if (c->anchoredPosition() != before) onValueChanged.Raise(NormalizedPosition());
 }
 
 void ScrollRect::Clamp() {
@@ -44,13 +46,15 @@ void ScrollRect::Clamp() {
         const float cSize = content.Size()[axis];
         float offset = 0;
         if (cSize <= vSize) {
-            offset = vMin + (vSize - cSize) * c->pivot[axis] - cMin;
+            offset = vMin + (vSize - cSize) * c->pivot()[axis] - cMin;
         } else if (cMin > vMin) {
             offset = vMin - cMin;
         } else if (cMin + cSize < vMin + vSize) {
             offset = vMin + vSize - (cMin + cSize);
         }
-        c->anchoredPosition[axis] += offset / unit[axis];
+        glm::vec2 moved = c->anchoredPosition();
+        moved[axis] += offset / unit[axis];
+        c->SetAnchoredPosition(moved);
     }
 }
 
@@ -74,7 +78,7 @@ void ScrollRect::SetNormalizedPosition(glm::vec2 position) {
     const Rect view = ViewRect();
     const Rect content = c->ScreenRect();
     const glm::vec2 unit = ContentUnitScale();
-    glm::vec2 target = c->anchoredPosition;
+    glm::vec2 target = c->anchoredPosition();
     for (int axis = 0; axis < 2; ++axis) {
         const float range = content.Size()[axis] - view.Size()[axis];
         if (range <= 0) continue;
@@ -107,7 +111,7 @@ void ScrollRect::ScrollIntoView(const Rect& target) {
         else if (axis == 0 && tMax > vMax)
             shift.x = vMax - tMax;
     }
-    if (shift != glm::vec2{0, 0}) MoveContentTo(c->anchoredPosition + shift / unit);
+    if (shift != glm::vec2{0, 0}) MoveContentTo(c->anchoredPosition() + shift / unit);
 }
 
 void ScrollRect::OnBeginDrag(const PointerEventData& data) {
@@ -116,7 +120,7 @@ void ScrollRect::OnBeginDrag(const PointerEventData& data) {
     dragging_ = true;
     // From the press: the content follows the pointer from where it went down.
     dragStartPointer_ = data.pressPosition;
-    dragStartContent_ = c->anchoredPosition;
+    dragStartContent_ = c->anchoredPosition();
 }
 
 void ScrollRect::OnDrag(const PointerEventData& data) {
@@ -137,7 +141,7 @@ void ScrollRect::OnScroll(const PointerEventData& data) {
         delta.y = -data.scrollDelta * scrollSensitivity;
     else if (horizontal)
         delta.x = data.scrollDelta * scrollSensitivity;
-    MoveContentTo(c->anchoredPosition + delta);
+    MoveContentTo(c->anchoredPosition() + delta);
 }
 
 void ScrollRect::OnLateUpdate() {

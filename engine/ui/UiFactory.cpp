@@ -59,7 +59,7 @@ Button& UiFactory::CreateButton(GameObject& parent, std::string name, std::strin
 
 Slider& UiFactory::CreateSlider(GameObject& parent, std::string name) {
     RectTransform& root = CreateRect(parent, std::move(name));
-    root.sizeDelta = {400.0f, 40.0f};
+    root.SetSizeDelta({400.0f, 40.0f});
     GameObject& o = root.Owner();
     CreateImage(o, "Background", Color{0.8f, 0.8f, 0.8f, 1.0f})
         .Owner()
@@ -72,8 +72,8 @@ Slider& UiFactory::CreateSlider(GameObject& parent, std::string name) {
     RectTransform& handleArea = CreateStretched(o, "Handle Slide Area");
     Image& handle = CreateImage(handleArea.Owner(), "Handle");
     RectTransform* handleRt = handle.Owner().GetComponent<RectTransform>();
-    handleRt->anchoredPosition = {0.0f, 0.0f};
-    handleRt->sizeDelta = {20.0f, 0.0f};
+    handleRt->SetAnchoredPosition({0.0f, 0.0f});
+    handleRt->SetSizeDelta({20.0f, 0.0f});
     Slider& slider = o.AddComponent<Slider>();
     slider.SetTargetGraphic(&handle);
     slider.SetFillRect(fillRt);

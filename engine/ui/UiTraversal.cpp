@@ -1,6 +1,7 @@
 #include "engine/ui/UiTraversal.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "engine/core/Engine.h"
 #include "engine/render/TextureRequests.h"
@@ -27,6 +28,11 @@ void StartShownPictures(Engine& engine, const std::vector<UiEntry>& entries) {
     requests.StartShown();
 }
 
+// Walks of the UI so far.
+struct WalkCount {
+    std::int64_t walks = 0;
+};
+
 struct Walk {
     const Canvas* canvas;
     std::vector<UiEntry>* out;
@@ -49,7 +55,7 @@ struct Walk {
         } else if (rt) {
             frame = RectTransform::ChildFrame(parentFrame, *rt);
         }
-        if (rt) pivot = rt->pivot;
+        if (rt) pivot = rt->pivot();
         const Rect rect = frame.ScreenRect();
         o.ForEachComponent<Graphic>([&](Graphic& g) {
             if (!live(g)) return;
@@ -77,6 +83,7 @@ struct Walk {
 }  // namespace
 
 std::vector<UiEntry> CollectUi(Engine& engine) {
+    ++engine.State<WalkCount>().walks;
     std::vector<const Canvas*> roots;
     for (auto* c : engine.FindObjectsOfType<Canvas>())
         if (c->Enabled() && c->IsRootCanvas()) roots.push_back(c);
@@ -89,6 +96,10 @@ std::vector<UiEntry> CollectUi(Engine& engine) {
     }
     StartShownPictures(engine, out);
     return out;
+}
+
+std::int64_t UiWalks(Engine& engine) {
+    return engine.State<WalkCount>().walks;
 }
 
 void AppendUiItems(Engine& engine, std::vector<UiItem>& out) {

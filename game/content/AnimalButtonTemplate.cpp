@@ -12,7 +12,7 @@ AnimalSelectorButton& BuildAnimalButton(engine::GameObject& parent, std::string 
     engine::GameObject& o = parent.GetEngine().CreateObject(std::move(name), &parent);
     o.SetActive(false);
     auto& rt = o.AddComponent<engine::RectTransform>();
-    rt.sizeDelta = look.size;
+    rt.SetSizeDelta(look.size);
     auto& background = o.AddComponent<engine::Image>();
     background.sprite = sprites::AnimalBase;
     auto& button = o.AddComponent<engine::Button>();
@@ -21,7 +21,7 @@ AnimalSelectorButton& BuildAnimalButton(engine::GameObject& parent, std::string 
 
     auto& icon = engine::UiFactory::CreateRect(o, "Icon");
     icon.SetAnchors({0.1f, 0.1f}, {0.9f, 0.9f});
-    icon.sizeDelta = {0, 0};
+    icon.SetSizeDelta({0, 0});
     icon.Owner().AddComponent<engine::RawImage>().raycastTarget = false;
 
     engine::Text* number = nullptr;

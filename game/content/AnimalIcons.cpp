@@ -16,6 +16,7 @@
 #include <glm/geometric.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "engine/core/ThreadPriority.h"
 #include "engine/render/MeshLibrary.h"
 #include "engine/render/MeshRasterizer.h"
 #include "engine/render/TextureRequests.h"
@@ -320,6 +321,8 @@ class IconQueue {
 
   private:
     void Serve() {
+        // Icons are drawn in the time the frames leave.
+        engine::LowerCurrentThreadPriority();
         for (;;) {
             std::unique_ptr<Job> job;
             {

@@ -31,9 +31,9 @@ engine::RectTransform& Rect(engine::GameObject& parent, std::string name, glm::v
                             glm::vec2 size) {
     engine::RectTransform& rt = engine::UiFactory::CreateRect(parent, std::move(name));
     rt.SetAnchors(anchorMin, anchorMax);
-    rt.pivot = pivot;
-    rt.anchoredPosition = position;
-    rt.sizeDelta = size;
+    rt.SetPivot(pivot);
+    rt.SetAnchoredPosition(position);
+    rt.SetSizeDelta(size);
     return rt;
 }
 

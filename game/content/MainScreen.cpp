@@ -78,7 +78,7 @@ ScrollList BuildScrollList(GameObject& parent, const std::string& scrollName,
         Rect(viewport.Owner(), listName, {0, 1}, {1, 1}, {0.5f, 1}, {0, 0}, {0, 0});
     auto& grid = content.Owner().AddComponent<engine::GridLayoutGroup>();
     auto& fitter = content.Owner().AddComponent<engine::ContentSizeFitter>();
-    fitter.verticalFit = engine::FitMode::PreferredSize;
+    fitter.SetVerticalFit(engine::FitMode::PreferredSize);
     scroll.SetViewport(&viewport);
     scroll.SetContent(&content);
     return {&content.Owner(), &grid};
@@ -261,7 +261,7 @@ void BuildMainScreen(engine::Engine& engine) {
         engine::Button& tab = ActionButton(tabs, tabNames[i], tabLabels[i], nullptr);
         tab.Owner().GetComponent<engine::RectTransform>()->SetAnchors(
             {0.5f * static_cast<float>(i), 0}, {0.5f * static_cast<float>(i + 1), 1});
-        tab.Owner().GetComponent<engine::RectTransform>()->sizeDelta = {0, 0};
+        tab.Owner().GetComponent<engine::RectTransform>()->SetSizeDelta({0, 0});
         tab.transition = engine::Transition::SpriteSwap;
         tab.spriteState.selectedSprite = sprites::ButtonSelected;
         auto& look = tab.Owner().AddComponent<UIButton>();
@@ -292,11 +292,11 @@ void BuildMainScreen(engine::Engine& engine) {
     animationsPanel.Owner().GetComponent<engine::RectTransform>()->Stretch();
     animationsPanel.Owner().AddComponent<UIPanel>();
     auto& clipGrid = animationsPanel.Owner().AddComponent<engine::GridLayoutGroup>();
-    clipGrid.cellSize = {300, 160};
-    clipGrid.spacing = {40, 40};
-    clipGrid.padding = {60, 60, 80, 40};
-    clipGrid.constraint = engine::GridConstraint::FixedColumnCount;
-    clipGrid.constraintCount = 3;
+    clipGrid.SetCellSize({300, 160});
+    clipGrid.SetSpacing({40, 40});
+    clipGrid.SetPadding({60, 60, 80, 40});
+    clipGrid.SetConstraint(engine::GridConstraint::FixedColumnCount);
+    clipGrid.SetConstraintCount(3);
     // On the panels' parent, which is active from the start: the run button's label follows the
     // viewer while the panel is closed.
     auto& clips = panels.AddComponent<AnimationButtonManager>();
@@ -334,9 +334,9 @@ void BuildMainScreen(engine::Engine& engine) {
     // Square corners: the sheet spans the screen and hides the tabs under it completely.
     menuImage.sprite.clear();
     menuImage.Owner().GetComponent<engine::RectTransform>()->SetAnchors({0, 0}, {1, 0});
-    menuImage.Owner().GetComponent<engine::RectTransform>()->pivot = {0.5f, 0};
-    menuImage.Owner().GetComponent<engine::RectTransform>()->anchoredPosition = {0, 0};
-    menuImage.Owner().GetComponent<engine::RectTransform>()->sizeDelta = {0, 1000};
+    menuImage.Owner().GetComponent<engine::RectTransform>()->SetPivot({0.5f, 0});
+    menuImage.Owner().GetComponent<engine::RectTransform>()->SetAnchoredPosition({0, 0});
+    menuImage.Owner().GetComponent<engine::RectTransform>()->SetSizeDelta({0, 1000});
     GameObject& menuObject = menuImage.Owner();
     auto& menu = menuObject.AddComponent<ZoofoldMenu>();
     Handle<ZoofoldMenu> mergeMenu(&menu);
@@ -394,12 +394,12 @@ void BuildMainScreen(engine::Engine& engine) {
         Rect(menuObject, "PartnerArea", {0, 0}, {1, 0}, {0.5f, 0}, {0, 20}, {0, 620}).Owner();
     menu.partnerGroup = &partnerArea.AddComponent<engine::CanvasGroup>();
     ScrollList partners = BuildScrollList(partnerArea, "PartnerScroll", "PartnerList");
-    partners.grid->cellSize = {150, 150};
-    partners.grid->spacing = {24, 24};
-    partners.grid->padding = {30, 30, 20, 20};
+    partners.grid->SetCellSize({150, 150});
+    partners.grid->SetSpacing({24, 24});
+    partners.grid->SetPadding({30, 30, 20, 20});
     // As many columns as the width holds, centred.
-    partners.grid->constraint = engine::GridConstraint::Flexible;
-    partners.grid->childAlignment = engine::TextAnchor::UpperCenter;
+    partners.grid->SetConstraint(engine::GridConstraint::Flexible);
+    partners.grid->SetChildAlignment(engine::TextAnchor::UpperCenter);
     auto& partnerList = partners.content->AddComponent<AnimalSelectorButtonManager>();
     partnerList.filter = AnimalDatabaseFilter::BaseAnimals;
     partnerList.rebuildOrder = {partners.content->GetComponent<engine::RectTransform>()};

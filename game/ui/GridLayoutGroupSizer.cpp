@@ -14,17 +14,17 @@ void GridLayoutGroupSizer::Apply() {
     const float ratio = static_cast<float>(screen.Width()) / static_cast<float>(screen.Height());
     const int columns =
         ratio > wideAspectRatioThreshold ? WideAspectGridCount : NarrowAspectGridCount;
-    grid->constraint = engine::GridConstraint::FixedColumnCount;
-    grid->constraintCount = columns;
+    grid->SetConstraint(engine::GridConstraint::FixedColumnCount);
+    grid->SetConstraintCount(columns);
     const auto spacing = static_cast<float>(Spacing);
-    grid->padding.left = grid->padding.right = grid->padding.top = spacing;
-    grid->spacing = {spacing, spacing};
+    grid->SetPadding({spacing, spacing, spacing, grid->padding().bottom});
+    grid->SetSpacing({spacing, spacing});
     const float width = area->LocalSize().x;
     const float cell = columns > 0 ? (width - static_cast<float>(removeWidth) -
                                       static_cast<float>(columns + 2) * spacing) /
                                          static_cast<float>(columns)
                                    : 0.0f;
-    grid->cellSize = {cell, cell};
+    grid->SetCellSize({cell, cell});
 }
 
 }  // namespace zoofold

@@ -374,7 +374,7 @@ bool WebViewAds::BuildCreative(Showing& showing, engine::GameObject& area, glm::
             return false;
         }
         picture->name = showing.id;
-        rect.sizeDelta = Fit(box, picture->width, picture->height);
+        rect.SetSizeDelta(Fit(box, picture->width, picture->height));
         image.texture = std::make_shared<const engine::Texture>(std::move(*picture));
         return true;
     }
@@ -382,7 +382,7 @@ bool WebViewAds::BuildCreative(Showing& showing, engine::GameObject& area, glm::
     auto texture = std::make_shared<engine::Texture>();
     texture->name = showing.id;
     image.texture = texture;
-    rect.sizeDelta = box;
+    rect.SetSizeDelta(box);
     auto& player = rect.Owner().AddComponent<engine::VideoPlayer>();
     player.audioOutputMode = engine::VideoAudioOutputMode::None;
     // Only a rewarded video plays once: it must be watched to its end.
@@ -404,7 +404,7 @@ bool WebViewAds::BuildCreative(Showing& showing, engine::GameObject& area, glm::
         s->shownAt = thread_.Now();
         if (s->creative.Exists())
             if (auto* rt = s->creative->GetComponent<engine::RectTransform>())
-                rt->sizeDelta = Fit(box, p.Width(), p.Height());
+                rt->SetSizeDelta(Fit(box, p.Width(), p.Height()));
         Send(s->kind, s->id, "shown", "true");
     });
     player.errorReceived.Add([this, current](engine::VideoPlayer&, const std::string& reason) {
@@ -445,9 +445,9 @@ void WebViewAds::ShowBannerNow(const Call& call) {
         back->color = engine::Color::Black();
     auto& art = *area.Owner().GetComponent<engine::RectTransform>();
     art.SetAnchors({0.5f, 0.0f}, {0.5f, 0.0f});
-    art.pivot = {0.5f, 0.0f};
-    art.anchoredPosition = {0.0f, 0.0f};
-    art.sizeDelta = {ReferenceWidth, height};
+    art.SetPivot({0.5f, 0.0f});
+    art.SetAnchoredPosition({0.0f, 0.0f});
+    art.SetSizeDelta({ReferenceWidth, height});
     area.onClick.Add([this] { Click(WebViewAdKind::Banner); });
     std::string error;
     if (!BuildCreative(*banner_, area.Owner(), {ReferenceWidth, height}, call, error)) {
@@ -486,7 +486,7 @@ void WebViewAds::ShowFullScreenNow(const Call& call) {
     engine::Button& area = engine::UiFactory::CreateButton(root, ClickAreaName);
     if (auto* back = area.Owner().GetComponent<engine::Image>())
         back->color = engine::Color::Black();
-    area.Owner().GetComponent<engine::RectTransform>()->sizeDelta = box;
+    area.Owner().GetComponent<engine::RectTransform>()->SetSizeDelta(box);
     const WebViewAdKind kind = call.kind;
     area.onClick.Add([this, kind] { Click(kind); });
     if (rewarded) {
@@ -495,17 +495,17 @@ void WebViewAds::ShowFullScreenNow(const Call& call) {
         countdown.raycastTarget = false;
         auto& rt = *countdown.Owner().GetComponent<engine::RectTransform>();
         rt.SetAnchors({0.5f, 1.0f}, {0.5f, 1.0f});
-        rt.pivot = {0.5f, 1.0f};
-        rt.anchoredPosition = {0.0f, -40.0f};
-        rt.sizeDelta = {700.0f, 120.0f};
+        rt.SetPivot({0.5f, 1.0f});
+        rt.SetAnchoredPosition({0.0f, -40.0f});
+        rt.SetSizeDelta({700.0f, 120.0f});
     }
     // Close at any time; a rewarded ad closed before its end grants nothing.
     engine::Button& close = engine::UiFactory::CreateButton(root, CloseButtonName, "X");
     auto& crt = *close.Owner().GetComponent<engine::RectTransform>();
     crt.SetAnchors({1.0f, 1.0f}, {1.0f, 1.0f});
-    crt.pivot = {1.0f, 1.0f};
-    crt.anchoredPosition = {-30.0f, -30.0f};
-    crt.sizeDelta = {120.0f, 120.0f};
+    crt.SetPivot({1.0f, 1.0f});
+    crt.SetAnchoredPosition({-30.0f, -30.0f});
+    crt.SetSizeDelta({120.0f, 120.0f});
     close.onClick.Add([this] { Close(); });
     std::string error;
     if (!BuildCreative(*fullScreen_, area.Owner(), box, call, error)) {

@@ -9,9 +9,9 @@ namespace {
 
 void Place(engine::RectTransform& rt, float y, glm::vec2 size) {
     rt.SetAnchors({0.5f, 1.0f}, {0.5f, 1.0f});
-    rt.pivot = {0.5f, 1.0f};
-    rt.anchoredPosition = {0.0f, y};
-    rt.sizeDelta = size;
+    rt.SetPivot({0.5f, 1.0f});
+    rt.SetAnchoredPosition({0.0f, y});
+    rt.SetSizeDelta(size);
 }
 
 engine::Text& AddText(engine::GameObject& parent, std::string name, std::string text, float size,
@@ -96,7 +96,7 @@ void PrivacyPopup::Build(const PrivacyPopupTexts& texts) {
 
     auto& window = engine::UiFactory::CreateImage(root, "Window", engine::Color::White());
     auto& wrt = *window.Owner().GetComponent<engine::RectTransform>();
-    wrt.sizeDelta = {900.0f, 1180.0f};
+    wrt.SetSizeDelta({900.0f, 1180.0f});
     engine::GameObject& w = window.Owner();
     AddText(w, "Title", texts.title, 56.0f, -40.0f, 120.0f, true);
     AddText(w, "Description", texts.description, 40.0f, -180.0f, 360.0f, false);

@@ -43,9 +43,9 @@ engine::Button& CreateCloseButton(engine::GameObject& panel) {
         engine::UiFactory::CreateButton(panel, AdNetworkSandbox::CloseButtonName, "X");
     auto& crt = *close.Owner().GetComponent<engine::RectTransform>();
     crt.SetAnchors({1.0f, 1.0f}, {1.0f, 1.0f});
-    crt.pivot = {1.0f, 1.0f};
-    crt.anchoredPosition = {-30.0f, -30.0f};
-    crt.sizeDelta = {120.0f, 120.0f};
+    crt.SetPivot({1.0f, 1.0f});
+    crt.SetAnchoredPosition({-30.0f, -30.0f});
+    crt.SetSizeDelta({120.0f, 120.0f});
     return close;
 }
 
@@ -524,8 +524,8 @@ void AdNetworkSandbox::BuildPanel(const Showing& showing) {
         // The advertiser's offer: a press reports a click and keeps the ad on screen.
         engine::Button& offer = engine::UiFactory::CreateButton(root, ClickAreaName, "Learn more");
         auto& ort = *offer.Owner().GetComponent<engine::RectTransform>();
-        ort.anchoredPosition = {0.0f, -200.0f};
-        ort.sizeDelta = {600.0f, 140.0f};
+        ort.SetAnchoredPosition({0.0f, -200.0f});
+        ort.SetSizeDelta({600.0f, 140.0f});
         offer.onClick.Add([this] {
             record_.Append(Vendor, "click", {{"adUnit", KindName(AdKind::Interstitial)}});
             Listener listener;
@@ -544,8 +544,8 @@ void AdNetworkSandbox::BuildPanel(const Showing& showing) {
         countdown.alignment = engine::TextAnchor::MiddleCenter;
         countdown.raycastTarget = false;
         auto& rt = *countdown.Owner().GetComponent<engine::RectTransform>();
-        rt.anchoredPosition = {0.0f, -200.0f};
-        rt.sizeDelta = {800.0f, 120.0f};
+        rt.SetAnchoredPosition({0.0f, -200.0f});
+        rt.SetSizeDelta({800.0f, 120.0f});
     }
     engine::Button& close = CreateCloseButton(root);
     close.onClick.Add([this] { Close(); });
@@ -564,9 +564,9 @@ void AdNetworkSandbox::BuildBanner() {
     auto& strip = engine::UiFactory::CreateImage(root, "Strip", engine::Color{0.95f, 0.8f, 0.2f});
     auto& rt = *strip.Owner().GetComponent<engine::RectTransform>();
     rt.SetAnchors({0.0f, 0.0f}, {1.0f, 0.0f});
-    rt.pivot = {0.5f, 0.0f};
-    rt.anchoredPosition = {0.0f, 0.0f};
-    rt.sizeDelta = {0.0f, 150.0f};
+    rt.SetPivot({0.5f, 0.0f});
+    rt.SetAnchoredPosition({0.0f, 0.0f});
+    rt.SetSizeDelta({0.0f, 150.0f});
     auto& label = engine::UiFactory::CreateText(strip.Owner(), "Label", "Sandbox banner", 40.0f);
     label.alignment = engine::TextAnchor::MiddleCenter;
     label.raycastTarget = false;
@@ -586,7 +586,7 @@ void AdNetworkSandbox::BuildTestSuite() {
                                                 48.0f);
     title.alignment = engine::TextAnchor::MiddleCenter;
     title.raycastTarget = false;
-    title.Owner().GetComponent<engine::RectTransform>()->sizeDelta = {1000.0f, 400.0f};
+    title.Owner().GetComponent<engine::RectTransform>()->SetSizeDelta({1000.0f, 400.0f});
     engine::Button& close = CreateCloseButton(root);
     close.onClick.Add([this] {
         record_.Append(Vendor, "testSuite.close", nlohmann::json::object());

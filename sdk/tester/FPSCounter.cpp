@@ -38,8 +38,8 @@ void FPSCounter::Place() {
     // One fifth of the screen wide, one tenth high, its top left corner at (x, y) from the top.
     auto& rt = *button_->GetComponent<engine::RectTransform>();
     rt.SetAnchors({x, 1.0f - y - 0.1f}, {x + 0.2f, 1.0f - y});
-    rt.sizeDelta = {0.0f, 0.0f};
-    rt.anchoredPosition = {0.0f, 0.0f};
+    rt.SetSizeDelta({0.0f, 0.0f});
+    rt.SetAnchoredPosition({0.0f, 0.0f});
 }
 
 void FPSCounter::OnUpdate() {

@@ -278,8 +278,8 @@ void TesterGUI::BuildCanvas() {
         auto& rt = *button.Owner().GetComponent<engine::RectTransform>();
         rt.SetAnchors({column / 5.0f, 1.0f - (row + 1) / 10.0f},
                       {(column + 1) / 5.0f, 1.0f - row / 10.0f});
-        rt.sizeDelta = {0.0f, 0.0f};
-        rt.anchoredPosition = {0.0f, 0.0f};
+        rt.SetSizeDelta({0.0f, 0.0f});
+        rt.SetAnchoredPosition({0.0f, 0.0f});
         button.Owner().GetComponent<engine::Image>()->color = {0.15f, 0.15f, 0.2f, 0.85f};
         if (auto* label = button.Owner().Find("Label"))
             if (auto* text = label->GetComponent<engine::Text>()) {

@@ -87,7 +87,7 @@ class ScriptRunnerTest : public EngineFixture {
         popup.Owner().SetActive(false);
         trap.Owner().AddComponent<PopupOnPress>().popup = &popup.Owner();
         slider = &UiFactory::CreateSlider(canvas, "Volume");  // 400 x 40 at the centre
-        slider->Owner().GetComponent<RectTransform>()->anchoredPosition = {0, 400};
+        slider->Owner().GetComponent<RectTransform>()->SetAnchoredPosition({0, 400});
     }
 
     void Add(int d) {
@@ -275,9 +275,9 @@ TEST_F(ScriptRunnerTest, TapScrollsAButtonOutOfItsListIntoViewFirst) {
     viewport.Owner().AddComponent<RectMask>();
     RectTransform& content = UiFactory::CreateRect(viewport.Owner(), "Content");
     content.SetAnchors({0, 1}, {1, 1});
-    content.pivot = {0.5f, 1};
-    content.anchoredPosition = {0, 0};
-    content.sizeDelta = {0, 4000};
+    content.SetPivot({0.5f, 1});
+    content.SetAnchoredPosition({0, 0});
+    content.SetSizeDelta({0, 4000});
     scroll.SetViewport(&viewport);
     scroll.SetContent(&content);
     std::vector<int> clicks(20, 0);
@@ -308,7 +308,7 @@ TEST_F(ScriptRunnerTest, TapScrollsAButtonOutOfItsListIntoViewFirst) {
         ASSERT_EQ(r.status, 0) << c.row << ": " << r.message;
         EXPECT_EQ(clicks[static_cast<std::size_t>(c.row)], 1) << c.row;
         EXPECT_TRUE(fullyShown(c.row)) << c.row;
-        EXPECT_NEAR(content.anchoredPosition.y, c.contentY, 0.5f) << c.row;
+        EXPECT_NEAR(content.anchoredPosition().y, c.contentY, 0.5f) << c.row;
     }
     EXPECT_EQ(std::accumulate(clicks.begin(), clicks.end(), 0), 5);
 }

@@ -175,7 +175,7 @@ TEST_F(UiDrawListTest, MasksClipAndFillsCutQuads) {
     icon.Owner().GetComponent<RectTransform>()->Place({0, 0}, {0, 0}, {200, 100});
     icon.spriteSize = {50, 50};
     icon.preserveAspect = true;
-    icon.Owner().GetComponent<RectTransform>()->pivot = {0, 0};
+    icon.Owner().GetComponent<RectTransform>()->SetPivot({0, 0});
 
     const DrawList list = RenderHost::Of(E()).Build();
     ASSERT_EQ(Sources(list), (std::vector<std::string>{"Viewport", "Inner", "Bar", "Icon"}));
@@ -212,7 +212,7 @@ TEST_F(UiDrawListTest, PutOffPicturesStartOnceTheFirstFrameTheyAreOnScreen) {
     RectTransform& viewport = UiFactory::CreateStretched(canvas.Owner(), "Viewport");
     viewport.Owner().AddComponent<RectMask>();
     viewport.Place({0, 0}, {0, 0}, {400, 400});
-    viewport.pivot = {0, 0};
+    viewport.SetPivot({0, 0});
     struct Case {
         const char* name;
         glm::vec2 position;  // inside the 400 x 400 viewport, canvas units
@@ -243,7 +243,7 @@ TEST_F(UiDrawListTest, PutOffPicturesStartOnceTheFirstFrameTheyAreOnScreen) {
         EXPECT_EQ(started[i], cases[i].startsAtOnce ? 1 : 0) << cases[i].name;
     EXPECT_EQ(TextureRequests::Of(E()).WaitingCount(), 3u);
     // Scrolled into view: started then, and only once however long it stays.
-    rects[2]->anchoredPosition = {200, 200};
+    rects[2]->SetAnchoredPosition({200, 200});
     Frames(3);
     EXPECT_EQ(started[2], 1);
     EXPECT_EQ(started[0], 1);

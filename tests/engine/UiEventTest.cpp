@@ -185,7 +185,7 @@ TEST_F(UiEventTest, RaycastFindsTopmostEligibleTarget) {
         s.back = &UiFactory::CreateImage(Root(), "Back");
         s.back->Owner().GetComponent<RectTransform>()->Stretch();
         s.front = &UiFactory::CreateImage(Root(), "Front");
-        s.front->Owner().GetComponent<RectTransform>()->sizeDelta = {200, 200};
+        s.front->Owner().GetComponent<RectTransform>()->SetSizeDelta({200, 200});
         c.change(*this, s);
         EXPECT_EQ(TopAt(c.point), c.expected) << c.what;
         for (auto* o : E().RootObjects())
@@ -200,7 +200,7 @@ TEST_F(UiEventTest, RaycastFindsTopmostEligibleTarget) {
 TEST_F(UiEventTest, RaycastAllListsEveryHitTopmostFirst) {
     UiFactory::CreateImage(Root(), "Back").Owner().GetComponent<RectTransform>()->Stretch();
     Image& panel = UiFactory::CreateImage(Root(), "Panel");
-    panel.Owner().GetComponent<RectTransform>()->sizeDelta = {400, 400};
+    panel.Owner().GetComponent<RectTransform>()->SetSizeDelta({400, 400});
     UiFactory::CreateImage(panel.Owner(), "Icon");
     UiFactory::CreateImage(Root(), "Elsewhere")
         .Owner()
@@ -298,7 +298,7 @@ TEST_F(UiEventTest, ClickNeedsPressAndReleaseOnTheSameInteractableButton) {
 TEST_F(UiEventTest, HandlersReceiveEnterDownDragUpClickInOrder) {
     Journal journal;
     Image& area = UiFactory::CreateImage(Root(), "Area");
-    area.Owner().GetComponent<RectTransform>()->sizeDelta = {400, 400};
+    area.Owner().GetComponent<RectTransform>()->SetSizeDelta({400, 400});
     Probe& probe = area.Owner().AddComponent<Probe>(journal);
 
     PointerTo({100, 100});
@@ -433,7 +433,7 @@ TEST_F(UiEventTest, ButtonShowsItsStateOnTheTargetGraphic) {
 
 TEST_F(UiEventTest, ToggleFlipsOnClickAndSubmitAndShowsItsCheck) {
     Image& box = UiFactory::CreateImage(Root(), "Box");
-    box.Owner().GetComponent<RectTransform>()->sizeDelta = {200, 200};
+    box.Owner().GetComponent<RectTransform>()->SetSizeDelta({200, 200});
     Toggle& toggle = box.Owner().AddComponent<Toggle>();
     Image& check = UiFactory::CreateImage(box.Owner(), "Check");
     check.raycastTarget = false;
@@ -487,7 +487,7 @@ TEST_F(UiEventTest, SliderClampsAndRoundsItsValue) {
     slider.SetValueWithoutNotify(9);
     slider.SetMaxValue(5);  // re-clamps, and that is a change
     EXPECT_EQ(changes, (std::vector<float>{8, 5}));
-    EXPECT_FLOAT_EQ(slider.FillRect()->anchorMax.x, 1.0f);
+    EXPECT_FLOAT_EQ(slider.FillRect()->anchorMax().x, 1.0f);
 }
 
 TEST_F(UiEventTest, SliderFollowsPressAndDragAlongItsTrack) {
@@ -497,8 +497,8 @@ TEST_F(UiEventTest, SliderFollowsPressAndDragAlongItsTrack) {
     EXPECT_FLOAT_EQ(slider.Value(), 0.25f);
     PointerTo({640, 965});  // no threshold for sliders
     EXPECT_FLOAT_EQ(slider.Value(), 0.75f);
-    EXPECT_FLOAT_EQ(slider.FillRect()->anchorMax.x, 0.75f);
-    EXPECT_FLOAT_EQ(slider.HandleRect()->anchorMin.x, 0.75f);
+    EXPECT_FLOAT_EQ(slider.FillRect()->anchorMax().x, 0.75f);
+    EXPECT_FLOAT_EQ(slider.HandleRect()->anchorMin().x, 0.75f);
     PointerTo({1000, 960});
     EXPECT_FLOAT_EQ(slider.Value(), 1.0f);
     Up();
@@ -513,7 +513,7 @@ TEST_F(UiEventTest, SliderFollowsPressAndDragAlongItsTrack) {
     slider.SetMaxValue(1);
     Click(440, 960);
     EXPECT_FLOAT_EQ(slider.Value(), 0.75f);
-    EXPECT_FLOAT_EQ(slider.FillRect()->anchorMin.x, 0.25f);
+    EXPECT_FLOAT_EQ(slider.FillRect()->anchorMin().x, 0.25f);
 
     slider.interactable = false;
     Click(640, 960);
@@ -529,8 +529,8 @@ TEST_F(UiEventTest, ScrollRectDragsContentWithinItsViewport) {
     scroll.Owner().AddComponent<Image>();  // catches the pointer between items
     RectTransform& content = UiFactory::CreateRect(scroll.Owner(), "Content");
     content.SetAnchors({0, 1}, {1, 1});
-    content.pivot = {0.5f, 1};
-    content.sizeDelta = {0, 1000};
+    content.SetPivot({0.5f, 1});
+    content.SetSizeDelta({0, 1000});
     sr.SetContent(&content);
     int clicks = 0;
     Button& item = CountedButton("Item", {0, 0}, clicks, &content.Owner());
@@ -542,26 +542,26 @@ TEST_F(UiEventTest, ScrollRectDragsContentWithinItsViewport) {
     PointerTo({540, 1100});
     PointerTo({540, 1150});
     Up();
-    EXPECT_FLOAT_EQ(content.anchoredPosition.y, 100.0f);
+    EXPECT_FLOAT_EQ(content.anchoredPosition().y, 100.0f);
     EXPECT_NEAR(sr.NormalizedPosition().y, 500.0f / 600.0f, 1e-5);
     EXPECT_EQ(clicks, 0);  // the drag took the press
 
     Down({540, 900});
     PointerTo({540, 1900});  // far past the end: clamped
     Up();
-    EXPECT_FLOAT_EQ(content.anchoredPosition.y, 600.0f);
+    EXPECT_FLOAT_EQ(content.anchoredPosition().y, 600.0f);
     EXPECT_FLOAT_EQ(sr.NormalizedPosition().y, 0.0f);
-    EXPECT_FLOAT_EQ(content.anchoredPosition.x, 0.0f);  // horizontal off
+    EXPECT_FLOAT_EQ(content.anchoredPosition().x, 0.0f);  // horizontal off
 
     E().GetInput().InjectPointerMove(kCentre);
     E().GetInput().InjectScroll(1);  // towards the top
     Frames(1);
-    EXPECT_FLOAT_EQ(content.anchoredPosition.y, 600.0f - sr.scrollSensitivity);
+    EXPECT_FLOAT_EQ(content.anchoredPosition().y, 600.0f - sr.scrollSensitivity);
 
     sr.SetNormalizedPosition({0, 1});
-    EXPECT_FLOAT_EQ(content.anchoredPosition.y, 0.0f);
+    EXPECT_FLOAT_EQ(content.anchoredPosition().y, 0.0f);
     // A hit outside the viewport does not reach the masked content.
-    item.Owner().GetComponent<RectTransform>()->anchoredPosition = {0, 100};
+    item.Owner().GetComponent<RectTransform>()->SetAnchoredPosition({0, 100});
     EXPECT_NE(TopAt({540, 1190}), "Item");
 }
 
@@ -594,12 +594,12 @@ TEST_F(UiEventTest, ScrollIntoViewMovesTheContentTheLeastDistance) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        content.anchoredPosition = {0, 0};
+        content.SetAnchoredPosition({0, 0});
         sr.horizontal = c.horizontal;
         target.Place({0, 1}, {c.at.x, -c.at.y}, c.size);
         sr.ScrollIntoView(target.ScreenRect());
-        EXPECT_NEAR(content.anchoredPosition.x, c.expected.x, 0.01f);
-        EXPECT_NEAR(content.anchoredPosition.y, c.expected.y, 0.01f);
+        EXPECT_NEAR(content.anchoredPosition().x, c.expected.x, 0.01f);
+        EXPECT_NEAR(content.anchoredPosition().y, c.expected.y, 0.01f);
     }
 }
 

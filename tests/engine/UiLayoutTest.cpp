@@ -1,14 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "engine/render/RenderHost.h"
 #include "engine/ui/FontMetrics.h"
 #include "engine/ui/GridLayoutGroup.h"
 #include "engine/ui/LayoutRebuilder.h"
 #include "engine/ui/Screen.h"
+#include "engine/ui/Text.h"
 #include "engine/ui/UiFactory.h"
+#include "engine/ui/UiTraversal.h"
 #include "tests/support/EngineFixture.h"
 
 using namespace engine;
@@ -114,9 +119,9 @@ TEST_F(UiLayoutTest, AnchoredRectsOnBothScreenSizes) {
         for (const auto& c : cases) {
             RectTransform& rt = UiFactory::CreateRect(canvas.Owner(), c.what);
             rt.SetAnchors(c.anchorMin, c.anchorMax);
-            rt.pivot = c.pivot;
-            rt.anchoredPosition = c.position;
-            rt.sizeDelta = c.size;
+            rt.SetPivot(c.pivot);
+            rt.SetAnchoredPosition(c.position);
+            rt.SetSizeDelta(c.size);
             ExpectRect(rt.ScreenRect(), Scaled(c.expected, screen.scale),
                        std::string(c.what) + " at " + std::to_string(screen.width));
             ExpectRect(Rect{0, 0, rt.LocalSize().x, rt.LocalSize().y},
@@ -174,51 +179,48 @@ TEST_F(UiLayoutTest, GridPlacesActiveChildrenByCornerAxisAndConstraint) {
     const Case cases[] = {
         {"flexible, upper left, horizontal, padding",
          [](GridLayoutGroup& g) {
-             g.spacing = {10, 10};
-             g.padding.left = 5;
-             g.padding.top = 5;
+             g.SetSpacing({10, 10});
+             g.SetPadding({5, 0, 5, 0});
          },
          5,
          -1,
          {{5, 195}, {115, 195}, {225, 195}, {5, 85}, {115, 85}}},
         {"inactive child leaves no gap",
          [](GridLayoutGroup& g) {
-             g.spacing = {10, 10};
-             g.padding.left = 5;
-             g.padding.top = 5;
+             g.SetSpacing({10, 10});
+             g.SetPadding({5, 0, 5, 0});
          },
          5,
          1,
          {{5, 195}, {115, 195}, {225, 195}, {5, 85}}},
         {"two fixed columns from the upper right, centred",
          [](GridLayoutGroup& g) {
-             g.constraint = GridConstraint::FixedColumnCount;
-             g.constraintCount = 2;
-             g.startCorner = GridCorner::UpperRight;
-             g.childAlignment = TextAnchor::MiddleCenter;
+             g.SetConstraint(GridConstraint::FixedColumnCount);
+             g.SetConstraintCount(2);
+             g.SetStartCorner(GridCorner::UpperRight);
+             g.SetChildAlignment(TextAnchor::MiddleCenter);
          },
          3,
          -1,
          {{200, 150}, {100, 150}, {200, 50}}},
         {"two fixed rows, vertical, from the lower left",
          [](GridLayoutGroup& g) {
-             g.cellSize = {50, 40};
-             g.spacing = {5, 5};
-             g.constraint = GridConstraint::FixedRowCount;
-             g.constraintCount = 2;
-             g.startAxis = GridAxis::Vertical;
-             g.startCorner = GridCorner::LowerLeft;
+             g.SetCellSize({50, 40});
+             g.SetSpacing({5, 5});
+             g.SetConstraint(GridConstraint::FixedRowCount);
+             g.SetConstraintCount(2);
+             g.SetStartAxis(GridAxis::Vertical);
+             g.SetStartCorner(GridCorner::LowerLeft);
          },
          3,
          -1,
          {{0, 215}, {0, 260}, {55, 215}}},
         {"lower right alignment",
          [](GridLayoutGroup& g) {
-             g.constraint = GridConstraint::FixedColumnCount;
-             g.constraintCount = 3;
-             g.childAlignment = TextAnchor::LowerRight;
-             g.padding.right = 10;
-             g.padding.bottom = 20;
+             g.SetConstraint(GridConstraint::FixedColumnCount);
+             g.SetConstraintCount(3);
+             g.SetChildAlignment(TextAnchor::LowerRight);
+             g.SetPadding({0, 10, 0, 20});
          },
          4,
          -1,
@@ -232,7 +234,7 @@ TEST_F(UiLayoutTest, GridPlacesActiveChildrenByCornerAxisAndConstraint) {
         c.configure(grid);
         for (int i = 0; i < c.children; ++i) {
             RectTransform& child = UiFactory::CreateRect(rt.Owner(), "Cell" + std::to_string(i));
-            child.pivot = {0.3f, 0.8f};  // positions must not depend on the children's pivots
+            child.SetPivot({0.3f, 0.8f});  // positions must not depend on the children's pivots
             if (i == c.deactivate) child.Owner().SetActive(false);
         }
         LayoutRebuilder::ForceRebuildLayoutImmediate(rt);
@@ -244,7 +246,7 @@ TEST_F(UiLayoutTest, GridPlacesActiveChildrenByCornerAxisAndConstraint) {
         }
         for (auto* child : rt.Owner().Children()) {
             if (child->ActiveInHierarchy()) {
-                EXPECT_EQ(child->GetComponent<RectTransform>()->LocalSize(), grid.cellSize)
+                EXPECT_EQ(child->GetComponent<RectTransform>()->LocalSize(), grid.cellSize())
                     << c.what;
             }
         }
@@ -256,24 +258,23 @@ TEST_F(UiLayoutTest, LayoutsRebuildBeforeEachFrameAndFitterSizesContent) {
     Canvas& canvas = UiFactory::CreateCanvas(E());
     RectTransform& content = UiFactory::CreateRect(canvas.Owner(), "Content");
     content.SetAnchors({0, 1}, {1, 1});
-    content.pivot = {0.5f, 1};
-    content.sizeDelta = {0, 0};
+    content.SetPivot({0.5f, 1});
+    content.SetSizeDelta({0, 0});
     auto& grid = content.Owner().AddComponent<GridLayoutGroup>();
-    grid.constraint = GridConstraint::FixedColumnCount;
-    grid.constraintCount = 3;
-    grid.cellSize = {100, 100};
-    grid.spacing = {10, 10};
-    grid.padding.top = 20;
-    grid.padding.bottom = 20;
+    grid.SetConstraint(GridConstraint::FixedColumnCount);
+    grid.SetConstraintCount(3);
+    grid.SetCellSize({100, 100});
+    grid.SetSpacing({10, 10});
+    grid.SetPadding({0, 0, 20, 20});
     auto& fitter = content.Owner().AddComponent<ContentSizeFitter>();
-    fitter.verticalFit = FitMode::PreferredSize;
+    fitter.SetVerticalFit(FitMode::PreferredSize);
     std::vector<RectTransform*> cells;
     for (int i = 0; i < 7; ++i) cells.push_back(&UiFactory::CreateRect(content.Owner(), "Cell"));
 
     Frames(1);  // no explicit rebuild: the frame lays out dirty layouts
     EXPECT_FLOAT_EQ(content.LocalSize().y, 40 + 3 * 110 - 10);
     EXPECT_FLOAT_EQ(content.LocalSize().x, 1080);
-    EXPECT_EQ(cells[4]->anchoredPosition, glm::vec2(110 + 50, -(20 + 110 + 50)));
+    EXPECT_EQ(cells[4]->anchoredPosition(), glm::vec2(110 + 50, -(20 + 110 + 50)));
 
     // Two more children make a fourth row on the next frame.
     UiFactory::CreateRect(content.Owner(), "Cell");
@@ -281,6 +282,122 @@ TEST_F(UiLayoutTest, LayoutsRebuildBeforeEachFrameAndFitterSizesContent) {
     UiFactory::CreateRect(content.Owner(), "Cell");
     Frames(1);
     EXPECT_FLOAT_EQ(content.LocalSize().y, 40 + 4 * 110 - 10);
+}
+
+// Draws nothing: only makes the render host walk the UI each frame.
+struct NullRenderer : IRenderer {
+    void Render(const DrawList&) override {}
+    bool Screenshot(const std::filesystem::path&) override { return false; }
+};
+
+// Screen rectangles of every object under `root`, depth first.
+std::vector<Rect> RectsUnder(const GameObject& root) {
+    std::vector<Rect> out{RectTransform::FrameOf(root).ScreenRect()};
+    for (auto* child : root.Children())
+        for (const Rect& r : RectsUnder(*child)) out.push_back(r);
+    return out;
+}
+
+TEST_F(UiLayoutTest, OnlyChangedLayoutsAreLaidOutAndIdleFramesWalkTheUiOnce) {
+    Screen::Of(E()).SetSize(540, 960);
+    NullRenderer renderer;
+    RenderHost::Of(E()).SetRenderer(&renderer);
+    Canvas& canvas = UiFactory::CreateCanvas(E());
+    RectTransform& panel = UiFactory::CreateStretched(canvas.Owner(), "Panel");
+    // A grid of four cells and a plain box with two children.
+    RectTransform& grid =
+        UiFactory::CreateRect(panel.Owner(), "Grid", {0.5f, 0.5f}, {0, 300}, {400, 300});
+    auto& group = grid.Owner().AddComponent<GridLayoutGroup>();
+    std::vector<RectTransform*> cells;
+    for (int i = 0; i < 4; ++i)
+        cells.push_back(&UiFactory::CreateRect(grid.Owner(), "Cell" + std::to_string(i)));
+    RectTransform& box =
+        UiFactory::CreateRect(panel.Owner(), "Box", {0.5f, 0.5f}, {0, -300}, {400, 200});
+    RectTransform& inner = UiFactory::CreateStretched(box.Owner(), "Inner");
+    UiFactory::CreateRect(box.Owner(), "Corner", {0, 0}, {0, 0}, {50, 50});
+    // A label sized to its text.
+    Text& label = UiFactory::CreateText(panel.Owner(), "Label", "Hi", 36);
+    label.Owner().AddComponent<ContentSizeFitter>().SetHorizontalFit(FitMode::PreferredSize);
+    Frames(2);
+
+    const auto stats = [this] { return LayoutRebuilder::Stats(E()); };
+    {
+        const LayoutStats before = stats();
+        const std::int64_t walks = UiWalks(E());
+        Frames(5);
+        EXPECT_EQ(stats().rebuilds, before.rebuilds) << "nothing changed: nothing laid out";
+        EXPECT_EQ(stats().objectsLaidOut, before.objectsLaidOut);
+        EXPECT_EQ(UiWalks(E()) - walks, 5) << "one walk of the UI per idle frame";
+    }
+
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        std::int64_t laidOut;  // objects laid out on the next frame
+        std::function<void()> check;
+    };
+    const Case cases[] = {
+        {"a box's size: the box and its children",
+         [&] {
+             box.SetSizeDelta({500, 200});
+         },
+         3, [&] { EXPECT_FLOAT_EQ(inner.LocalSize().x, 500); }},
+        {"a child's place outside a layout group: nothing",
+         [&] {
+             inner.SetAnchoredPosition({10, 0});
+         },
+         0, [] {}},
+        {"the same value again: nothing",
+         [&] {
+             box.SetSizeDelta({500, 200});
+         },
+         0, [] {}},
+        {"a grid cell resized: the grid puts it back",
+         [&] {
+             cells[1]->SetSizeDelta({7, 7});
+         },
+         5, [&] { EXPECT_EQ(cells[1]->LocalSize(), group.cellSize()); }},
+        {"a grid cell moved: the grid puts it back",
+         [&] {
+             cells[2]->SetAnchoredPosition({-999, 999});
+         },
+         5, [&] { EXPECT_EQ(cells[2]->anchoredPosition(), glm::vec2(250, -50)); }},
+        {"the grid's spacing",
+         [&] {
+             group.SetSpacing({10, 10});
+         },
+         5, [&] { EXPECT_EQ(cells[1]->anchoredPosition(), glm::vec2(160, -50)); }},
+        {"a cell deactivated: the others close the gap",
+         [&] { cells[0]->Owner().SetActive(false); }, 4,
+         [&] { EXPECT_EQ(cells[1]->anchoredPosition(), glm::vec2(50, -50)); }},
+        {"the label's text", [&] { label.text = "Hello"; }, 1,
+         [&] {
+             EXPECT_FLOAT_EQ(label.Owner().GetComponent<RectTransform>()->LocalSize().x,
+                             label.PreferredWidth());
+         }},
+        {"a child destroyed: its parent", [&] { E().Destroy(&inner.Owner()); }, 2, [] {}},
+        {"the screen size: the whole canvas", [&] { Screen::Of(E()).SetSize(1080, 2400); }, 9,
+         [] {}},
+    };
+    for (const auto& c : cases) {
+        const LayoutStats before = stats();
+        c.change();
+        Frames(1);
+        EXPECT_EQ(stats().objectsLaidOut - before.objectsLaidOut, c.laidOut) << c.what;
+        EXPECT_LE(stats().rebuilds - before.rebuilds, 1) << c.what;
+        c.check();
+        // What the marked layouts gave is what laying out everything gives.
+        const std::vector<Rect> rects = RectsUnder(canvas.Owner());
+        LayoutRebuilder::RebuildAll(E());
+        const std::vector<Rect> all = RectsUnder(canvas.Owner());
+        ASSERT_EQ(rects.size(), all.size()) << c.what;
+        for (std::size_t i = 0; i < all.size(); ++i)
+            ExpectRect(rects[i], all[i], std::string(c.what) + " rect " + std::to_string(i));
+        const LayoutStats settled = stats();
+        Frames(3);
+        EXPECT_EQ(stats().objectsLaidOut, settled.objectsLaidOut) << c.what << ": then idle";
+    }
+    RenderHost::Of(E()).SetRenderer(nullptr);
 }
 
 // Every code point as wide as the size, lines as tall as the size.

@@ -4,9 +4,11 @@
 #include "engine/scene/Animator.h"
 #include "engine/script/ScriptRunner.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/LayoutRebuilder.h"
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/UiTraversal.h"
 #include "game/catalogue/AnimalDatabase.h"
 #include "game/catalogue/ZoofoldManager.h"
 #include "game/content/AnimalIcons.h"
@@ -17,6 +19,12 @@
 #include "tests/game/GameFixture.h"
 
 namespace {
+
+// Draws nothing; its frames still walk the UI and show pictures.
+struct NoPicture : engine::IRenderer {
+    void Render(const engine::DrawList&) override {}
+    bool Screenshot(const std::filesystem::path&) override { return false; }
+};
 
 // Plays the shipped game through its controls, by name, as a player would.
 class EndToEndMergeTest : public game_test::GameFixture {
@@ -152,8 +160,9 @@ TEST_F(EndToEndMergeTest, TheMainScreensOtherControlsAreWired) {
     EXPECT_TRUE(LogHas(engine::LogLevel::Error, "Was not able to get Privacy Policy URL"));
     EXPECT_FALSE(E().FindObject("PrivacyPanel", true)->ActiveSelf());
     auto* info = E().FindObject("InfoPanel")->GetComponent<engine::RectTransform>();
-    EXPECT_EQ(info->anchoredPosition,
-              E().FindObject("InfoHidden")->GetComponent<engine::RectTransform>()->anchoredPosition)
+    EXPECT_EQ(
+        info->anchoredPosition(),
+        E().FindObject("InfoHidden")->GetComponent<engine::RectTransform>()->anchoredPosition())
         << "the info panel slid out";
 }
 
@@ -281,10 +290,7 @@ TEST_F(EndToEndMergeTest, AHybridInSlotAOffersNoMergeButton) {
 
 TEST_F(EndToEndMergeTest, CollectionIconsAreDrawnOnlyOnceScrolledTo) {
     // Pictures are first shown by a drawn frame.
-    struct NoPicture : engine::IRenderer {
-        void Render(const engine::DrawList&) override {}
-        bool Screenshot(const std::filesystem::path&) override { return false; }
-    } renderer;
+    NoPicture renderer;
     engine::RenderHost::Of(E()).SetRenderer(&renderer);
     ASSERT_TRUE(E().LoadScreen("Main"));
     Frames(5);
@@ -308,6 +314,25 @@ TEST_F(EndToEndMergeTest, CollectionIconsAreDrawnOnlyOnceScrolledTo) {
     Frames(4);
     EXPECT_GT(asked(), first);
     EXPECT_GT(icon->version, 0u) << "filled in";
+    engine::RenderHost::Of(E()).SetRenderer(nullptr);
+}
+
+TEST_F(EndToEndMergeTest, MainAtRestLaysOutNothingAndWalksTheUiOncePerFrame) {
+    NoPicture renderer;
+    engine::RenderHost::Of(E()).SetRenderer(&renderer);
+    ASSERT_TRUE(E().LoadScreen("Main"));
+    Frames(60);  // panels in place, the first icons drawn
+    const engine::LayoutStats before = engine::LayoutRebuilder::Stats(E());
+    const std::int64_t walks = engine::UiWalks(E());
+    Frames(10);
+    EXPECT_EQ(engine::LayoutRebuilder::Stats(E()).objectsLaidOut, before.objectsLaidOut);
+    EXPECT_EQ(engine::UiWalks(E()) - walks, 10);
+    // Opening the merge menu lays out what it shows, then rests again.
+    Play("tap Animal:Lion\nframes 30\n");
+    const engine::LayoutStats opened = engine::LayoutRebuilder::Stats(E());
+    EXPECT_GT(opened.objectsLaidOut, before.objectsLaidOut);
+    Frames(10);
+    EXPECT_EQ(engine::LayoutRebuilder::Stats(E()).objectsLaidOut, opened.objectsLaidOut);
     engine::RenderHost::Of(E()).SetRenderer(nullptr);
 }
 

@@ -330,18 +330,18 @@ TEST_F(SelectionPanelsTest, GridSizerPicksColumnsByAspectAndSquareCells) {
     auto& grid = o.AddComponent<engine::GridLayoutGroup>();
     auto& sizer = o.AddComponent<GridLayoutGroupSizer>();
     auto& canvasRect = E().CreateObject("Frame", &area).AddComponent<engine::RectTransform>();
-    canvasRect.sizeDelta = {1080, 1920};
+    canvasRect.SetSizeDelta({1080, 1920});
     sizer.canvas = &canvasRect;
     for (const auto& c : cases) {
         engine::Screen::Of(E()).SetSize(c.width, c.height);
         Frames(1);
-        EXPECT_EQ(grid.constraint, engine::GridConstraint::FixedColumnCount);
-        EXPECT_EQ(grid.constraintCount, c.columns);
-        EXPECT_FLOAT_EQ(grid.cellSize.x, c.cell);
-        EXPECT_FLOAT_EQ(grid.cellSize.y, c.cell);
-        EXPECT_FLOAT_EQ(grid.padding.left, 50);
-        EXPECT_FLOAT_EQ(grid.padding.top, 50);
-        EXPECT_EQ(grid.spacing, glm::vec2(50, 50));
+        EXPECT_EQ(grid.constraint(), engine::GridConstraint::FixedColumnCount);
+        EXPECT_EQ(grid.constraintCount(), c.columns);
+        EXPECT_FLOAT_EQ(grid.cellSize().x, c.cell);
+        EXPECT_FLOAT_EQ(grid.cellSize().y, c.cell);
+        EXPECT_FLOAT_EQ(grid.padding().left, 50);
+        EXPECT_FLOAT_EQ(grid.padding().top, 50);
+        EXPECT_EQ(grid.spacing(), glm::vec2(50, 50));
     }
     EXPECT_FLOAT_EQ((1080.0f - 7 * 50) / 5, 146);
 }
@@ -351,9 +351,9 @@ TEST_F(SelectionPanelsTest, ShowHideSlidesFastFirstAndNeverBelowATenthOfFullSpee
     auto& shown = E().CreateObject("Shown", &ui).AddComponent<engine::RectTransform>();
     auto& hidden = E().CreateObject("Hidden", &ui).AddComponent<engine::RectTransform>();
     auto& mover = E().CreateObject("Mover", &ui).AddComponent<engine::RectTransform>();
-    shown.anchoredPosition = {0, 0};
-    hidden.anchoredPosition = {600, 0};
-    mover.anchoredPosition = {600, 0};
+    shown.SetAnchoredPosition({0, 0});
+    hidden.SetAnchoredPosition({600, 0});
+    mover.SetAnchoredPosition({600, 0});
     auto& slide = mover.Owner().AddComponent<MenuShowHide>();
     slide.ShowPosition = &shown;
     slide.HidePosition = &hidden;
@@ -368,13 +368,14 @@ TEST_F(SelectionPanelsTest, ShowHideSlidesFastFirstAndNeverBelowATenthOfFullSpee
     EXPECT_TRUE(hideIcon.Owner().ActiveSelf());
     slide.Toggle();
     Frames(1);  // full distance: full speed, 600 / 60 = 10 units
-    EXPECT_NEAR(mover.anchoredPosition.x, 590, 1e-3);
+    EXPECT_NEAR(mover.anchoredPosition().x, 590, 1e-3);
     EXPECT_TRUE(showIcon.Owner().ActiveSelf());
-    mover.anchoredPosition.x = 30;  // 5 % of the way left: the step floors at 10 %
+    // 5 % of the way left: the step floors at 10 %
+    mover.SetAnchoredPosition({30, mover.anchoredPosition().y});
     Frames(1);
-    EXPECT_NEAR(mover.anchoredPosition.x, 29, 1e-3);
+    EXPECT_NEAR(mover.anchoredPosition().x, 29, 1e-3);
     Seconds(2);
-    EXPECT_EQ(mover.anchoredPosition.x, 0) << "arrives without overshooting";
+    EXPECT_EQ(mover.anchoredPosition().x, 0) << "arrives without overshooting";
 }
 
 TEST_F(SelectionPanelsTest, InfoPanelShowsNameAndRecipeOrTheMergeHint) {

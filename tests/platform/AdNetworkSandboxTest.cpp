@@ -248,7 +248,7 @@ TEST_F(AdNetworkSandboxTest, BannerLoadFailuresThenAStripAtTheBottom) {
     ASSERT_TRUE(Ads().IsBannerOnScreen());
     auto* strip = E().FindObject("Strip");
     ASSERT_NE(strip, nullptr);
-    EXPECT_EQ(strip->GetComponent<engine::RectTransform>()->anchorMin.y, 0.0f);
+    EXPECT_EQ(strip->GetComponent<engine::RectTransform>()->anchorMin().y, 0.0f);
     Ads().HideBanner();
     EXPECT_FALSE(Ads().IsBannerOnScreen());
     Ads().DisplayBanner();

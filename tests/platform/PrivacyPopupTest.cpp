@@ -35,7 +35,7 @@ class PrivacyPopupTest : public testing_support::PlatformFixture {
         PlatformFixture::SetUp();
         auto& canvas = engine::UiFactory::CreateCanvas(E(), "Game");
         auto& under = engine::UiFactory::CreateButton(canvas.Owner(), "Under", "Under");
-        under.Owner().GetComponent<engine::RectTransform>()->sizeDelta = {1080.0f, 1920.0f};
+        under.Owner().GetComponent<engine::RectTransform>()->SetSizeDelta({1080.0f, 1920.0f});
         under.onClick.Add([this] { ++underClicks; });
         listener =
             &E().CreateObject(platform::PrivacyPopup::ReceiverObject).AddComponent<Listener>();

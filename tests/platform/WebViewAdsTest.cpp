@@ -178,7 +178,7 @@ TEST_F(WebViewAdsTest, InterstitialIsFullScreenWithAClickAreaAndACloseControl) {
         E().FindObject(WebViewAds::InterstitialPanelName)
             ->Find(std::string(WebViewAds::ClickAreaName) + "/" + WebViewAds::CreativeName);
     ASSERT_NE(creative, nullptr);
-    const auto size = creative->GetComponent<engine::RectTransform>()->sizeDelta;
+    const auto size = creative->GetComponent<engine::RectTransform>()->sizeDelta();
     EXPECT_FLOAT_EQ(size.y, 2.0f * size.x);
 
     // A second full-screen ad while this one shows is refused.
@@ -251,7 +251,7 @@ TEST_F(WebViewAdsTest, AVideoCreativeLoopsInItsPanelAndABannerVideoStopsWhileHid
     const auto* image = creative->GetComponent<engine::RawImage>();
     EXPECT_EQ(image->texture.get(), player->TargetTexture().get());
     EXPECT_EQ(image->texture->width, 32);
-    const auto size = creative->GetComponent<engine::RectTransform>()->sizeDelta;
+    const auto size = creative->GetComponent<engine::RectTransform>()->sizeDelta();
     EXPECT_NEAR(size.x / size.y, 32.0f / 18.0f, 0.01f);
     const auto before = image->texture->version;
     Settle(1.0);
