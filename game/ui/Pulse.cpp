@@ -19,7 +19,7 @@ float Pulse::Phase() const {
 void Pulse::OnEnable() {
     restScale_ = Owner().GetTransform().localScale;
     if (auto* rect = Owner().GetComponent<engine::RectTransform>())
-        restPosition_ = rect->anchoredPosition;
+        restPosition_ = rect->anchoredPosition();
     startTime_ = GetEngine().GetTime().UnscaledTime();
 }
 
@@ -34,7 +34,7 @@ void Pulse::OnUpdate() {
 void Pulse::Apply(float phase) {
     Owner().GetTransform().localScale = restScale_ * (1.0f + scaleAmplitude * phase);
     if (auto* rect = Owner().GetComponent<engine::RectTransform>())
-        rect->anchoredPosition = restPosition_ + bob * phase;
+        rect->SetAnchoredPosition(restPosition_ + bob * phase);
 }
 
 }  // namespace zoofold

@@ -146,12 +146,12 @@ TEST_F(OnboardingFlowTest, TheHighlightPulsesAndBobsWhileItShowsAndRestsWhenHidd
     engine::GameObject* outline = E().FindObject("Collection/Animal:Lion/Outline", true);
     ASSERT_TRUE(finger && outline);
     auto* rect = finger->GetComponent<engine::RectTransform>();
-    float lowest = rect->anchoredPosition.y, highest = lowest;
+    float lowest = rect->anchoredPosition().y, highest = lowest;
     float smallest = outline->GetTransform().localScale.x, largest = smallest;
     for (int i = 0; i < 60; ++i) {
         Frames(1);
-        lowest = std::min(lowest, rect->anchoredPosition.y);
-        highest = std::max(highest, rect->anchoredPosition.y);
+        lowest = std::min(lowest, rect->anchoredPosition().y);
+        highest = std::max(highest, rect->anchoredPosition().y);
         smallest = std::min(smallest, outline->GetTransform().localScale.x);
         largest = std::max(largest, outline->GetTransform().localScale.x);
     }
@@ -160,7 +160,7 @@ TEST_F(OnboardingFlowTest, TheHighlightPulsesAndBobsWhileItShowsAndRestsWhenHidd
 
     Play("tap Animal:Lion\nframes 2");
     EXPECT_FALSE(finger->ActiveInHierarchy());
-    EXPECT_FLOAT_EQ(rect->anchoredPosition.y, lowest) << "back at rest";
+    EXPECT_FLOAT_EQ(rect->anchoredPosition().y, lowest) << "back at rest";
     EXPECT_FLOAT_EQ(outline->GetTransform().localScale.x, smallest);
 }
 
