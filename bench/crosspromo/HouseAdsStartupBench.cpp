@@ -18,6 +18,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "bench/crosspromo/ZelkaBenchWorld.h"
 #include "crosspromo/CrossPromoKinds.h"
 #include "crosspromo/CrossPromoService.h"
 #include "crosspromo/zelka/ZelkaConfigNode.h"
@@ -47,53 +48,11 @@ double CpuSeconds(clockid_t clock) {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-class StartupMetadata final : public tessary::IApplicationMetadataService {
-  public:
-    [[nodiscard]] bool IsInitialized() const override { return true; }
-    void Initialize() override {}
-    void Deinitialize() override {}
-    const std::string& StoreApplicationIdentifier() const override { return id_; }
-    std::string GetPrivacyPolicyUrl(bool) const override { return {}; }
-    std::string GetTermsOfServiceUrl(bool) const override { return {}; }
-
-  private:
-    std::string id_ = "com.brindle.zoofold";
-};
-
-struct Startup {
-    test_servers::ScratchDir work{"zoofold-bench-startup"};
-    std::unique_ptr<engine::Engine> engine;
-    tessary::FrameHostService host;
-    zelka_dev::ZelkaDevServer dev;
-    StartupMetadata metadata;
-    std::shared_ptr<tessary::ZelkaConfigNode> config = std::make_shared<tessary::ZelkaConfigNode>();
+struct Startup : zelka_bench::ZelkaBenchWorld {
     tessary::HttpClient client;
 
-    Startup() {
-        const fs::path resources = work.Path() / "resources";
-        fs::create_directories(resources / "Core");
-        std::ofstream(resources / "Core" / "config.json") << "{}";
-        engine::EngineOptions options;
-        options.persistentDataPath = work.Path() / "data";
-        options.resourcesRoot = resources;
-        options.echoLogToStderr = false;
-        options.batchMode = true;
-        engine = std::make_unique<engine::Engine>(options);
-        tessary::Application::CacheRuntimeValues();
-        tessary::ThreadUtility::SetMainThreadId();
-        host.Initialize();
-
-        nlohmann::json catalogue{{"apps", nlohmann::json::array()}};
-        for (int i = 0; i < Apps; ++i)
-            catalogue["apps"].push_back({{"app_id", "com.example.app" + std::to_string(i)},
-                                         {"app_name", "App " + std::to_string(i)},
-                                         {"app_store_product_page_id", std::to_string(1000 + i)},
-                                         {"creative", "app" + std::to_string(i)},
-                                         {"colour", "#336699"},
-                                         {"units", {"banner", "video", "interstitial", "rewarded"}},
-                                         {"impression_tracking", true}});
-        const fs::path file = work.Path() / "catalogue.json";
-        std::ofstream(file) << catalogue.dump();
+    Startup() : ZelkaBenchWorld("zoofold-bench-startup") {
+        const fs::path file = WriteCatalogue(Apps, [](int) { return true; });
         // Creatives of a typical size (content is not decoded here).
         const fs::path creatives = work.Path() / "creatives";
         fs::create_directories(creatives);
@@ -113,27 +72,7 @@ struct Startup {
              }});
         tessary::CrossPromoKinds::Replace(std::move(kinds));
     }
-    ~Startup() {
-        tessary::CrossPromoKinds::Reset();
-        dev.Stop();
-        host.Deinitialize();
-    }
-
-    tessary::ZelkaEnvironment Environment() {
-        tessary::ZelkaEnvironment environment;
-        environment.consent = [] { return nullptr; };
-        environment.advertisingId = [] { return nullptr; };
-        environment.metadata = [this]() -> tessary::IApplicationMetadataService* {
-            return &metadata;
-        };
-        environment.config = [this] { return config; };
-        environment.deviceRegion = [] { return std::string("AT"); };
-        environment.deviceLanguage = [] { return std::string("de"); };
-        environment.packageIdentifier = [] { return std::string("com.brindle.zoofold"); };
-        environment.bannerWidth = [] { return 320.0f; };
-        environment.wait = [](double) { return tessary::Task<void>::Cancelled(); };
-        return environment;
-    }
+    ~Startup() { tessary::CrossPromoKinds::Reset(); }
 
     // Each creative fetched with the framework's HTTP client and written to the cache directory.
     tessary::AssetsDownloadManager::Downloader Downloader(int& done) {

@@ -17,6 +17,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "bench/crosspromo/ZelkaBenchWorld.h"
 #include "crosspromo/IAdUnitController.h"
 #include "crosspromo/zelka/ZelkaConfigNode.h"
 #include "crosspromo/zelka/ZelkaWaterfallSource.h"
@@ -37,19 +38,6 @@ using tessary::AdUnit;
 
 constexpr int Apps = 20;
 
-class BenchMetadata final : public tessary::IApplicationMetadataService {
-  public:
-    [[nodiscard]] bool IsInitialized() const override { return true; }
-    void Initialize() override {}
-    void Deinitialize() override {}
-    const std::string& StoreApplicationIdentifier() const override { return id_; }
-    std::string GetPrivacyPolicyUrl(bool) const override { return {}; }
-    std::string GetTermsOfServiceUrl(bool) const override { return {}; }
-
-  private:
-    std::string id_ = "com.brindle.zoofold";
-};
-
 class CountingController final : public tessary::IAdUnitController {
   public:
     std::size_t deliveries = 0;
@@ -66,68 +54,11 @@ class CountingController final : public tessary::IAdUnitController {
     void AdvanceQueue(std::string_view) override {}
 };
 
-struct World {
-    test_servers::ScratchDir work{"zoofold-bench-zelka"};
-    std::unique_ptr<engine::Engine> engine;
-    tessary::FrameHostService host;
-    zelka_dev::ZelkaDevServer dev;
-    BenchMetadata metadata;
-    std::shared_ptr<tessary::ZelkaConfigNode> config = std::make_shared<tessary::ZelkaConfigNode>();
-
-    World() {
-        const fs::path resources = work.Path() / "resources";
-        fs::create_directories(resources / "Core");
-        std::ofstream(resources / "Core" / "config.json") << "{}";
-        engine::EngineOptions options;
-        options.persistentDataPath = work.Path() / "data";
-        options.resourcesRoot = resources;
-        options.echoLogToStderr = false;
-        options.batchMode = true;
-        engine = std::make_unique<engine::Engine>(options);
-        tessary::Application::CacheRuntimeValues();
-        tessary::ThreadUtility::SetMainThreadId();
-        host.Initialize();
-
-        nlohmann::json catalogue{{"apps", nlohmann::json::array()}};
-        for (int i = 0; i < Apps; ++i)
-            catalogue["apps"].push_back({{"app_id", "com.example.app" + std::to_string(i)},
-                                         {"app_name", "App " + std::to_string(i)},
-                                         {"app_store_product_page_id", std::to_string(1000 + i)},
-                                         {"creative", "app" + std::to_string(i)},
-                                         {"colour", "#336699"},
-                                         {"units", {"banner", "video", "interstitial", "rewarded"}},
-                                         {"impression_tracking", i % 2 == 0}});
-        const fs::path file = work.Path() / "catalogue.json";
-        std::ofstream(file) << catalogue.dump();
+struct World : zelka_bench::ZelkaBenchWorld {
+    World() : ZelkaBenchWorld("zoofold-bench-zelka") {
+        const fs::path file = WriteCatalogue(Apps, [](int i) { return i % 2 == 0; });
         dev.Start({.catalogue = file, .idleTimeout = std::chrono::minutes(10)});
         config->serviceUrl = dev.Url("/");
-    }
-    ~World() {
-        dev.Stop();
-        host.Deinitialize();
-    }
-
-    tessary::ZelkaEnvironment Environment() {
-        tessary::ZelkaEnvironment environment;
-        environment.consent = [] { return nullptr; };
-        environment.advertisingId = [] { return nullptr; };
-        environment.metadata = [this]() -> tessary::IApplicationMetadataService* {
-            return &metadata;
-        };
-        environment.config = [this] { return config; };
-        environment.deviceRegion = [] { return std::string("AT"); };
-        environment.deviceLanguage = [] { return std::string("de"); };
-        environment.packageIdentifier = [] { return std::string("com.brindle.zoofold"); };
-        environment.bannerWidth = [] { return 320.0f; };
-        environment.wait = [](double) { return tessary::Task<void>::Cancelled(); };
-        return environment;
-    }
-    template <class Done>
-    void PumpUntil(const Done& done) {
-        while (!done()) {
-            engine->StepFrames(1);
-            std::this_thread::yield();
-        }
     }
 };
 

@@ -1,0 +1,112 @@
+#pragma once
+// What the connector benchmarks share: an engine with a frame host in a scratch directory, the
+// development server answering from a catalogue of promoted apps, and the connector's
+// environment on fixed device values (no consent or identifier services).
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "crosspromo/zelka/ZelkaConfigNode.h"
+#include "crosspromo/zelka/ZelkaEnvironment.h"
+#include "engine/core/Engine.h"
+#include "framework/threading/FrameHostService.h"
+#include "framework/threading/Task.h"
+#include "framework/threading/ThreadUtility.h"
+#include "framework/util/Application.h"
+#include "metadata/IApplicationMetadataService.h"
+#include "tests/support/servers/ServerScript.h"
+#include "tools/zelka-dev/ZelkaDevServer.h"
+
+namespace zelka_bench {
+
+class BenchMetadata final : public tessary::IApplicationMetadataService {
+  public:
+    [[nodiscard]] bool IsInitialized() const override { return true; }
+    void Initialize() override {}
+    void Deinitialize() override {}
+    const std::string& StoreApplicationIdentifier() const override { return id_; }
+    std::string GetPrivacyPolicyUrl(bool) const override { return {}; }
+    std::string GetTermsOfServiceUrl(bool) const override { return {}; }
+
+  private:
+    std::string id_ = "com.brindle.zoofold";
+};
+
+struct ZelkaBenchWorld {
+    test_servers::ScratchDir work;
+    std::unique_ptr<engine::Engine> engine;
+    tessary::FrameHostService host;
+    zelka_dev::ZelkaDevServer dev;
+    BenchMetadata metadata;
+    std::shared_ptr<tessary::ZelkaConfigNode> config = std::make_shared<tessary::ZelkaConfigNode>();
+
+    explicit ZelkaBenchWorld(const char* scratchName) : work(scratchName) {
+        const std::filesystem::path resources = work.Path() / "resources";
+        std::filesystem::create_directories(resources / "Core");
+        std::ofstream(resources / "Core" / "config.json") << "{}";
+        engine::EngineOptions options;
+        options.persistentDataPath = work.Path() / "data";
+        options.resourcesRoot = resources;
+        options.echoLogToStderr = false;
+        options.batchMode = true;
+        engine = std::make_unique<engine::Engine>(options);
+        tessary::Application::CacheRuntimeValues();
+        tessary::ThreadUtility::SetMainThreadId();
+        host.Initialize();
+    }
+    ZelkaBenchWorld(const ZelkaBenchWorld&) = delete;
+    ZelkaBenchWorld& operator=(const ZelkaBenchWorld&) = delete;
+    ~ZelkaBenchWorld() {
+        dev.Stop();
+        host.Deinitialize();
+    }
+
+    // Writes a catalogue of `apps` promoted apps, each in every unit; `tracked(i)` says whether
+    // app i has impression addresses.
+    std::filesystem::path WriteCatalogue(int apps, const std::function<bool(int)>& tracked) {
+        nlohmann::json catalogue{{"apps", nlohmann::json::array()}};
+        for (int i = 0; i < apps; ++i)
+            catalogue["apps"].push_back({{"app_id", "com.example.app" + std::to_string(i)},
+                                         {"app_name", "App " + std::to_string(i)},
+                                         {"app_store_product_page_id", std::to_string(1000 + i)},
+                                         {"creative", "app" + std::to_string(i)},
+                                         {"colour", "#336699"},
+                                         {"units", {"banner", "video", "interstitial", "rewarded"}},
+                                         {"impression_tracking", tracked(i)}});
+        const std::filesystem::path file = work.Path() / "catalogue.json";
+        std::ofstream(file) << catalogue.dump();
+        return file;
+    }
+
+    tessary::ZelkaEnvironment Environment() {
+        tessary::ZelkaEnvironment environment;
+        environment.consent = [] { return nullptr; };
+        environment.advertisingId = [] { return nullptr; };
+        environment.metadata = [this]() -> tessary::IApplicationMetadataService* {
+            return &metadata;
+        };
+        environment.config = [this] { return config; };
+        environment.deviceRegion = [] { return std::string("AT"); };
+        environment.deviceLanguage = [] { return std::string("de"); };
+        environment.packageIdentifier = [] { return std::string("com.brindle.zoofold"); };
+        environment.bannerWidth = [] { return 320.0f; };
+        environment.wait = [](double) { return tessary::Task<void>::Cancelled(); };
+        return environment;
+    }
+
+    template <class Done>
+    void PumpUntil(const Done& done) {
+        while (!done()) {
+            engine->StepFrames(1);
+            std::this_thread::yield();
+        }
+    }
+};
+
+}  // namespace zelka_bench
