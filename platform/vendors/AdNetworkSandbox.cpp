@@ -520,6 +520,8 @@ void AdNetworkSandbox::BuildPanel(const Showing& showing) {
         root, "Title", rewarded ? "Sandbox rewarded video" : "Sandbox interstitial", 56.0f);
     title.alignment = engine::TextAnchor::MiddleCenter;
     title.raycastTarget = false;
+    title.color = engine::Color::White();
+    title.Owner().GetComponent<engine::RectTransform>()->SetSizeDelta({1000.0f, 160.0f});
     if (!rewarded) {
         // The advertiser's offer: a press reports a click and keeps the ad on screen.
         engine::Button& offer = engine::UiFactory::CreateButton(root, ClickAreaName, "Learn more");
@@ -543,6 +545,7 @@ void AdNetworkSandbox::BuildPanel(const Showing& showing) {
         auto& countdown = engine::UiFactory::CreateText(root, "Countdown", "", 72.0f);
         countdown.alignment = engine::TextAnchor::MiddleCenter;
         countdown.raycastTarget = false;
+        countdown.color = engine::Color::White();
         auto& rt = *countdown.Owner().GetComponent<engine::RectTransform>();
         rt.SetAnchoredPosition({0.0f, -200.0f});
         rt.SetSizeDelta({800.0f, 120.0f});
@@ -570,6 +573,7 @@ void AdNetworkSandbox::BuildBanner() {
     auto& label = engine::UiFactory::CreateText(strip.Owner(), "Label", "Sandbox banner", 40.0f);
     label.alignment = engine::TextAnchor::MiddleCenter;
     label.raycastTarget = false;
+    label.Owner().GetComponent<engine::RectTransform>()->Stretch();
     engine::Button& press = engine::UiFactory::CreateButton(strip.Owner(), BannerClickAreaName);
     press.Owner().GetComponent<engine::RectTransform>()->Stretch();
     press.Owner().GetComponent<engine::Image>()->color = engine::Color{1.0f, 1.0f, 1.0f, 0.0f};
