@@ -4,10 +4,8 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -16,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/TempDirectory.h"
 #include "engine/log/EngineLog.h"
 #include "engine/storage/PreferenceStore.h"
 #include "engine/storage/WalCheck.h"
@@ -52,26 +51,9 @@ const std::string& TextValue(std::size_t i) {
     return values[i % TextValueCount];
 }
 
-// A directory of its own for one benchmark run, removed afterwards.
-class TempDirectory {
-  public:
-    TempDirectory() {
-        static std::atomic<int> counter{0};
-        path_ = fs::temp_directory_path() / ("zoofold-prefs-bench-" + std::to_string(::getpid()) +
-                                             "-" + std::to_string(counter++));
-        fs::remove_all(path_);
-        fs::create_directories(path_);
-    }
-    ~TempDirectory() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    TempDirectory(const TempDirectory&) = delete;
-    TempDirectory& operator=(const TempDirectory&) = delete;
-    [[nodiscard]] const fs::path& Path() const noexcept { return path_; }
-
-  private:
-    fs::path path_;
+// A directory of its own for one benchmark run.
+struct TempDirectory : bench_support::TempDirectory {
+    TempDirectory() : bench_support::TempDirectory("zoofold-prefs-bench") {}
 };
 
 // The baseline: the leanest hand-written key-value table with prepared statements, opened with

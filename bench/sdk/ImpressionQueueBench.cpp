@@ -5,9 +5,7 @@
 // checkpoint the flush is.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
@@ -15,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "bench/support/TempDirectory.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "sdk/Ravelin.h"
@@ -25,25 +24,9 @@ namespace {
 namespace fs = std::filesystem;
 using ravelin::AdImpressionTracker;
 
-class TempDirectory {
-  public:
-    TempDirectory() {
-        static std::atomic<int> counter{0};
-        path_ =
-            fs::temp_directory_path() / ("zoofold-impression-bench-" + std::to_string(::getpid()) +
-                                         "-" + std::to_string(counter++));
-        fs::create_directories(path_);
-    }
-    ~TempDirectory() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    TempDirectory(const TempDirectory&) = delete;
-    TempDirectory& operator=(const TempDirectory&) = delete;
-    [[nodiscard]] const fs::path& Path() const noexcept { return path_; }
-
-  private:
-    fs::path path_;
+// A directory of its own for one benchmark run.
+struct TempDirectory : bench_support::TempDirectory {
+    TempDirectory() : bench_support::TempDirectory("zoofold-impression-bench") {}
 };
 
 // An impression as the ad network reports it, with a distinct value per record.
