@@ -24,6 +24,7 @@
 #include "game/ui/GridLayoutGroupSizer.h"
 #include "game/ui/MenuShowHide.h"
 #include "game/ui/PrivacyPolicyViewer.h"
+#include "game/ui/ScreenCoverInset.h"
 #include "game/ui/UIButton.h"
 #include "game/ui/UIButtonGroup.h"
 #include "game/ui/UIPanel.h"
@@ -59,7 +60,8 @@ auto With(Handle<T> h, F f) {
     };
 }
 
-// A vertical scroll list: viewport, and a content rectangle that grows with its grid.
+// A vertical scroll list: viewport, and a content rectangle that grows with its grid; the list
+// ends above a banner while one shows.
 struct ScrollList {
     GameObject* content = nullptr;
     engine::GridLayoutGroup* grid = nullptr;
@@ -70,6 +72,8 @@ ScrollList BuildScrollList(GameObject& parent, const std::string& scrollName,
     engine::RectTransform& scrollRect = engine::UiFactory::CreateStretched(parent, scrollName);
     auto& scroll = scrollRect.Owner().AddComponent<engine::ScrollRect>();
     scroll.horizontal = false;
+    // Both lists reach down to the bottom of the screen, where the banner strip shows.
+    scrollRect.Owner().AddComponent<ScreenCoverInset>();
     engine::RectTransform& viewport =
         engine::UiFactory::CreateStretched(scrollRect.Owner(), "Viewport");
     viewport.Owner().AddComponent<engine::Image>().color = engine::Color{1, 1, 1, 0};

@@ -11,6 +11,7 @@
 #include "engine/media/VideoPlayer.h"
 #include "engine/render/ImageDecoder.h"
 #include "engine/ui/EventSystem.h"
+#include "engine/ui/ScreenCover.h"
 #include "engine/ui/UiFactory.h"
 #include "platform/android/JavaObject.h"
 
@@ -448,6 +449,7 @@ void WebViewAds::ShowBannerNow(const Call& call) {
     art.SetPivot({0.5f, 0.0f});
     art.SetAnchoredPosition({0.0f, 0.0f});
     art.SetSizeDelta({ReferenceWidth, height});
+    area.Owner().AddComponent<engine::ScreenCover>();
     area.onClick.Add([this] { Click(WebViewAdKind::Banner); });
     std::string error;
     if (!BuildCreative(*banner_, area.Owner(), {ReferenceWidth, height}, call, error)) {

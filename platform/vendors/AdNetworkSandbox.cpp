@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/ui/EventSystem.h"
+#include "engine/ui/ScreenCover.h"
 #include "engine/ui/UiFactory.h"
 #include "platform/device/Device.h"
 
@@ -570,6 +571,7 @@ void AdNetworkSandbox::BuildBanner() {
     rt.SetPivot({0.5f, 0.0f});
     rt.SetAnchoredPosition({0.0f, 0.0f});
     rt.SetSizeDelta({0.0f, 150.0f});
+    strip.Owner().AddComponent<engine::ScreenCover>();
     auto& label = engine::UiFactory::CreateText(strip.Owner(), "Label", "Sandbox banner", 40.0f);
     label.alignment = engine::TextAnchor::MiddleCenter;
     label.raycastTarget = false;

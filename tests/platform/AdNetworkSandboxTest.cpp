@@ -8,6 +8,7 @@
 
 #include "engine/script/ScriptRunner.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/ScreenCover.h"
 #include "tests/platform/PlatformFixture.h"
 
 namespace {
@@ -249,14 +250,21 @@ TEST_F(AdNetworkSandboxTest, BannerLoadFailuresThenAStripAtTheBottom) {
     auto* strip = E().FindObject("Strip");
     ASSERT_NE(strip, nullptr);
     EXPECT_EQ(strip->GetComponent<engine::RectTransform>()->anchorMin().y, 0.0f);
+    // Layouts keep clear of the strip while it shows, and only then.
+    const float top = engine::RectTransform::FrameOf(*strip).ScreenRect().YMax();
+    EXPECT_GT(top, 0.0f);
+    EXPECT_NEAR(engine::ScreenCover::BottomPixels(E()), top, 0.5f);
     Ads().HideBanner();
     EXPECT_FALSE(Ads().IsBannerOnScreen());
+    EXPECT_EQ(engine::ScreenCover::BottomPixels(E()), 0.0f);
     Ads().DisplayBanner();
     EXPECT_TRUE(Ads().IsBannerOnScreen()) << "a hidden banner shows again";
+    EXPECT_NEAR(engine::ScreenCover::BottomPixels(E()), top, 0.5f);
     Ads().HideBanner();
     Ads().DestroyBanner();
     Settle(0.1);
     EXPECT_EQ(E().FindObject(AdNetworkSandbox::BannerName), nullptr);
+    EXPECT_EQ(engine::ScreenCover::BottomPixels(E()), 0.0f);
     EXPECT_EQ(Take(),
               (std::vector<std::string>{"impression:banner:0.001", "impression:banner:0.001"}));
 }

@@ -15,6 +15,7 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Screen.h"
+#include "engine/ui/ScreenCover.h"
 #include "engine/ui/Text.h"
 #include "platform/android/JavaObject.h"
 #include "platform/android/SimulatedClasses.h"
@@ -127,6 +128,9 @@ TEST_F(WebViewAdsTest, BannerShowsAtTheBottomAndReportsClickHideOverrideAndUnloa
     const auto strip = engine::RectTransform::FrameOf(*creative->Parent()).ScreenRect();
     EXPECT_NEAR(strip.y, 0.0f, 0.5f);
     EXPECT_NEAR(strip.width, static_cast<float>(engine::Screen::Of(E()).Width()), 1.0f);
+    // Layouts keep clear of the strip while it shows.
+    EXPECT_NEAR(engine::ScreenCover::BottomPixels(E()), strip.YMax(), 0.5f);
+    EXPECT_GT(strip.YMax(), 0.0f);
 
     EXPECT_EQ(Tap(WebViewAds::BannerClickAreaName), 0);
     EXPECT_EQ(Events(), (std::vector<Event>{{"b-1", "click", ""}}));
@@ -135,6 +139,7 @@ TEST_F(WebViewAdsTest, BannerShowsAtTheBottomAndReportsClickHideOverrideAndUnloa
     banner.CallStatic("HideBanner");
     EXPECT_EQ(Events(), (std::vector<Event>{{"b-1", "hidden", ""}}));
     EXPECT_FALSE(Ads().IsBannerOnScreen());
+    EXPECT_EQ(engine::ScreenCover::BottomPixels(E()), 0.0f);
     // The same banner again is no override.
     banner.CallStatic("ShowBanner", "b-1", imagePage, Content(Creative("banner.png")));
     EXPECT_EQ(Events(), (std::vector<Event>{{"b-1", "shown", "true"}}));
@@ -149,6 +154,7 @@ TEST_F(WebViewAdsTest, BannerShowsAtTheBottomAndReportsClickHideOverrideAndUnloa
     EXPECT_FALSE(Ads().IsBannerOnScreen());
     Frames(1);
     EXPECT_EQ(E().FindObject(WebViewAds::BannerName), nullptr);
+    EXPECT_EQ(engine::ScreenCover::BottomPixels(E()), 0.0f);
     // Nothing loaded: hide and unload have nobody to tell.
     banner.CallStatic("HideBanner");
     banner.CallStatic("UnloadBanner");

@@ -12,7 +12,9 @@
 #include "engine/scene/Camera.h"
 #include "engine/script/ScriptRunner.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/ScreenCover.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/UiFactory.h"
 #include "game/content/GameSetup.h"
 #include "game/content/StageArea.h"
 #include "tests/game/GameFixture.h"
@@ -225,6 +227,48 @@ TEST_F(ScreenLayoutTest, CardsHideTheStageShadeCoversCornersSelectedTabStandsOut
         for (std::size_t i = 0; i < corners.size(); ++i)
             EXPECT_LT(Luma(PixelAt(corners[i])), before[i] * 0.6f + 0.01f)
                 << "corner " << i << " stays bright under the shade";
+    }
+}
+
+// A strip over the bottom of the screen, on top of every screen's UI and catching the taps that
+// land on it, as an ad banner is: 150 units of the reference height.
+engine::GameObject& ShowBannerStrip(engine::Engine& e) {
+    engine::Canvas& canvas = engine::UiFactory::CreateCanvas(e, "TestBanner", 28999);
+    engine::Button& strip = engine::UiFactory::CreateButton(canvas.Owner(), "TestBannerStrip");
+    auto& rt = *strip.Owner().GetComponent<engine::RectTransform>();
+    rt.SetAnchors({0, 0}, {1, 0});
+    rt.SetPivot({0.5f, 0});
+    rt.SetAnchoredPosition({0, 0});
+    rt.SetSizeDelta({0, 150});
+    strip.Owner().AddComponent<engine::ScreenCover>();
+    return canvas.Owner();
+}
+
+TEST_F(ScreenLayoutTest, ListsEndAboveABannerAndComeBackWhenItHides) {
+    for (const Size size : {Size{1080, 1920}, Size{540, 960}, Size{1080, 2400}, Size{1536, 2048}}) {
+        SCOPED_TRACE(Name(size));
+        Open(size);
+        const Rect fullView = ScreenRectOf("CollectionScroll/Viewport");
+        engine::GameObject& banner = ShowBannerStrip(E());
+        Frames(2);
+        const float stripTop = ScreenRectOf("TestBannerStrip").YMax();
+        ASSERT_GT(stripTop, 0.0f);
+        const Rect view = ScreenRectOf("CollectionScroll/Viewport");
+        EXPECT_NEAR(view.y, stripTop, 0.5f) << "the collection ends at the strip's top";
+        EXPECT_NEAR(view.YMax(), fullView.YMax(), 0.5f) << "and starts where it did";
+        // Frog's button is reached through the tap (the script fails when the strip takes it),
+        // and stays above the strip.
+        Play("tap Collection/Animal:Frog\nframes 2\nexpect-active MergeMenu\n");
+        EXPECT_GE(ScreenRectOf("Collection/Animal:Frog").y, stripTop - 0.5f);
+        EXPECT_GE(ScreenRectOf("PartnerScroll/Viewport").y, stripTop - 0.5f);
+        Play("tap PartnerList/Animal:Lion\nframes 2\nexpect-active MergeButton\n");
+        Play("tap CloseMenuButton\nframes 2\n");
+
+        banner.SetActive(false);
+        Frames(2);
+        const Rect restored = ScreenRectOf("CollectionScroll/Viewport");
+        EXPECT_NEAR(restored.y, fullView.y, 0.5f) << "the inset goes with the banner";
+        EXPECT_NEAR(restored.height, fullView.height, 0.5f);
     }
 }
 
