@@ -238,6 +238,11 @@ void Ravelin::OnCoreInitialization() {
                 this, &Ravelin::OnFirebaseRemoteConfigInitializedSuccessfulEvent);
         }
     }
+    // The mechanisms were made before the framework's services existed: their house-ad
+    // settings follow remote configuration from now on.
+    if (InterstitialMechanism* interstitials = Interstitials())
+        interstitials->ConnectRemoteConfig();
+    if (RewardedMechanism* rewarded = Rewarded()) rewarded->ConnectRemoteConfig();
     if (auto* crashReports = tessary::Core::GetService<tessary::IFirebaseCrashlyticsService>())
         SetCrashReportKeys(*crashReports);
     CheckAndInitProviders();

@@ -31,6 +31,10 @@ class InterstitialMechanism final : public engine::Component {
     // Reads the settings (now when remote configuration is loaded, and after every load) and
     // destroys the house interstitial when the framework is about to stop.
     void Initialize();
+    // Reads the settings now when remote configuration is loaded and subscribes to its later
+    // loads; nothing while the service does not exist yet (the framework starts after the
+    // SDK), so the SDK calls it again once the framework is up. Once subscribed, does nothing.
+    void ConnectRemoteConfig();
     // The first provider set is kept; later ones are ignored.
     void SetAdsProvider(IAdsProvider* provider);
     [[nodiscard]] IAdsProvider* AdsProvider() const noexcept { return adsProvider; }

@@ -8,12 +8,17 @@ namespace ravelin {
 using tessary::Core;
 
 void RewardedMechanism::Initialize() {
-    if (auto* remote = Core::GetService<tessary::IFirebaseRemoteConfigService>()) {
-        if (remote->IsRemoteConfigLoaded()) GetConfiguration(remote->RemoteConfig());
-        remoteLoaded_ = remote->RemoteConfigLoadingSucceeded().Add(
-            [this](const tessary::RemoteConfigMap& map) { GetConfiguration(map); });
-    }
+    ConnectRemoteConfig();
     willDeinitialize_ = Core::WillDeinitialize().Add([this] { DeinitializeCrossPromo(); });
+}
+
+void RewardedMechanism::ConnectRemoteConfig() {
+    if (remoteLoaded_) return;
+    auto* remote = Core::GetService<tessary::IFirebaseRemoteConfigService>();
+    if (!remote) return;
+    if (remote->IsRemoteConfigLoaded()) GetConfiguration(remote->RemoteConfig());
+    remoteLoaded_ = remote->RemoteConfigLoadingSucceeded().Add(
+        [this](const tessary::RemoteConfigMap& map) { GetConfiguration(map); });
 }
 
 void RewardedMechanism::OnDestroy() {

@@ -32,6 +32,10 @@ class RewardedMechanism : public engine::Component {
     engine::ConcurrentCallbackList<> VideoClickEvent;
 
     void Initialize();
+    // Reads the settings now when remote configuration is loaded and subscribes to its later
+    // loads; nothing while the service does not exist yet (the framework starts after the
+    // SDK), so the SDK calls it again once the framework is up. Once subscribed, does nothing.
+    void ConnectRemoteConfig();
     void SetAdsProvider(IAdsProvider* provider);
     [[nodiscard]] IAdsProvider* AdsProvider() const noexcept { return adsProvider; }
     void GetConfiguration(const tessary::RemoteConfigMap& map);

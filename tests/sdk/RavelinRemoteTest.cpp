@@ -1,10 +1,14 @@
 // Ravelin's parameters against the real remote configuration service on the simulated device:
-// local values until the fetch has loaded, remote ones after, an empty remote value never wins.
+// local values until the fetch has loaded, remote ones after, an empty remote value never wins;
+// the ad mechanisms' house-ad settings follow the fetch also when the SDK started before the
+// framework's services existed, as the game starts it.
 #include <gtest/gtest.h>
 
 #include "framework/services/Core.h"
 #include "remoteconfig/IFirebaseRemoteConfig.h"
 #include "sdk/Ravelin.h"
+#include "sdk/mechanisms/InterstitialMechanism.h"
+#include "sdk/mechanisms/RewardedMechanism.h"
 #include "tests/privacy/ServicesFixture.h"
 
 namespace {
@@ -33,6 +37,37 @@ TEST_F(RavelinRemoteTest, LocalUntilTheFetchLoadsThenRemoteUnlessEmpty) {
     EXPECT_EQ(Ravelin::GetLocalParameter("BannerRefreshTime"), "30");
     EXPECT_EQ(Ravelin::GetRemoteParameter("ZelkaBannerInterval"), "");
     EXPECT_EQ(Ravelin::GetParameter("ZelkaBannerInterval"), "0");
+}
+
+TEST_F(RavelinRemoteTest, MechanismsMadeBeforeTheServicesFollowTheRemoteHouseAdSettings) {
+    platform::Sandbox sandbox;
+    sandbox.remoteConfig.values["ZelkaInterstitialInterval"] = "2";
+    sandbox.remoteConfig.values["ZelkaInterstitialMaxNumber"] = "3";
+    sandbox.remoteConfig.values["ZelkaRewardedInterval"] = "4";
+    sandbox.remoteConfig.values["ZelkaRewardedMaxNumber"] = "5";
+    D().Configure(sandbox);
+    // The game's first screen starts the SDK while it is built, before the registry has
+    // started the services.
+    bool servicesBefore = true;
+    E().RegisterScreen("SdkFirst", [&servicesBefore](engine::Engine& e) {
+        e.CreateObject("Screen Object");
+        servicesBefore =
+            tessary::Core::GetService<tessary::IFirebaseRemoteConfigService>() != nullptr;
+        Ravelin::StartRavelin();
+    });
+    ASSERT_TRUE(E().LoadScreen("SdkFirst"));
+    ASSERT_FALSE(servicesBefore);
+    auto* interstitials = E().FindObjectOfType<ravelin::InterstitialMechanism>(true);
+    auto* rewarded = E().FindObjectOfType<ravelin::RewardedMechanism>(true);
+    ASSERT_TRUE(interstitials && rewarded);
+
+    Settle(1.0);
+    ASSERT_TRUE(
+        tessary::Core::GetService<tessary::IFirebaseRemoteConfigService>()->IsRemoteConfigLoaded());
+    EXPECT_EQ(interstitials->CpInterstitialInterval(), 2);
+    EXPECT_EQ(interstitials->CpInterstitialMaxNumber(), 3);
+    EXPECT_EQ(rewarded->CpRewardedInterval(), 4);
+    EXPECT_EQ(rewarded->CpRewardedMaxNumber(), 5);
 }
 
 }  // namespace
