@@ -12,6 +12,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,24 @@ const std::filesystem::path& Creatives() {
     return dir.Path();
 }
 
+// The server's catalogue cut down to these apps, each promoted in these units, written into
+// `dir`.
+std::filesystem::path CatalogueOf(const std::filesystem::path& dir,
+                                  const std::map<std::string, json>& unitsByApp) {
+    json catalogue = json::parse(std::ifstream(zelka_dev::ZelkaDevServer::DefaultCatalogue()));
+    json apps = json::array();
+    for (json app : catalogue["apps"]) {
+        const auto units = unitsByApp.find(app["app_id"].get<std::string>());
+        if (units == unitsByApp.end()) continue;
+        app["units"] = units->second;
+        apps.push_back(app);
+    }
+    catalogue["apps"] = apps;
+    const auto file = dir / "catalogue.json";
+    std::ofstream(file) << catalogue.dump();
+    return file;
+}
+
 class HouseAdsRunTest : public ::testing::Test {
   protected:
     // A new server and an empty data directory, for one case.
@@ -60,24 +79,37 @@ class HouseAdsRunTest : public ::testing::Test {
         engine::PreferenceStore store(dir.Path());
         for (const auto& [type, status] : answers) store.SetInt("consent_status_" + type, status);
     }
-    // Runs the game on the HouseAds screen against `dev`, with `script` when not empty.
-    testing_support::RunResult Play(const std::string& script, long frames = 0) {
+    // The data directory and a sandbox pointing at `dev`, with these remote values.
+    std::string DataAndSandbox(const json& remoteValues = json::object()) {
         const auto sandbox = dir.Path() / "sandbox.json";
         std::ofstream(sandbox) << json{{"device",
                                         {{"language", "fr"},
                                          {"region", "CA"},
                                          {"advertisingId", DeviceId},
                                          {"limitAdTracking", limitAdTracking}}},
+                                       {"remoteConfig", {{"values", remoteValues}}},
                                        {"servers", {{"crossPromo", dev->Url("/")}}}}
                                       .dump();
-        std::string args = "--headless --screen HouseAds --data-dir '" + dir.Path().string() +
-                           "' --sandbox '" + sandbox.string() + "'";
+        return "--data-dir '" + dir.Path().string() + "' --sandbox '" + sandbox.string() + "'";
+    }
+    // Runs the game on the HouseAds screen against `dev`, with `script` when not empty.
+    testing_support::RunResult Play(const std::string& script, long frames = 0) {
+        std::string args = "--headless --screen HouseAds " + DataAndSandbox();
         if (!script.empty()) {
             std::ofstream(dir.Path() / "run.script") << script;
             args += " --script '" + (dir.Path() / "run.script").string() + "'";
         }
         if (frames > 0) args += " --frames " + std::to_string(frames);
         return testing_support::RunZoofold(args);
+    }
+    // Runs the shipped play script `name` on "Main" against `dev`.
+    testing_support::RunResult PlayShipped(const std::string& name, const json& remoteValues) {
+        return testing_support::RunZoofold("--headless --script '" +
+                                           std::string(ZOOFOLD_SOURCE_DIR) + "/tools/scripts/" +
+                                           name + "' " + DataAndSandbox(remoteValues));
+    }
+    [[nodiscard]] std::string Events() const {
+        return testing_support::RunZoofold("events --data-dir '" + dir.Path().string() + "'").out;
     }
     [[nodiscard]] std::vector<json> Recorded(std::string_view kind) const {
         std::vector<json> out;
@@ -131,23 +163,14 @@ TEST_F(HouseAdsRunTest, HouseAdsAreShownClickedThroughTheirRedirectAndCountedOnc
     // Marble Bay is the banner, the interstitial and the rewarded ad (one video and one host page
     // for the last two) and has no impression addresses, so its display is a server event; Tile
     // Castle is the embedded square, counted at its impression address.
-    json catalogue = json::parse(std::ifstream(zelka_dev::ZelkaDevServer::DefaultCatalogue()));
-    json apps = json::array();
-    for (json app : catalogue["apps"]) {
-        if (app["app_id"] == "com.brindle.tilecastle") app["units"] = {"video"};
-        if (app["app_id"] == "com.brindle.marblebay")
-            app["units"] = {"banner", "interstitial", "rewarded"};
-        if (app["app_id"] == "com.brindle.tilecastle" || app["app_id"] == "com.brindle.marblebay")
-            apps.push_back(app);
-    }
-    catalogue["apps"] = apps;
     const testing_support::TempDir work{"zoofold-house-ads-catalogue"};
-    std::ofstream(work.Path() / "catalogue.json") << catalogue.dump();
+    const auto catalogue = CatalogueOf(
+        work.Path(), {{"com.brindle.tilecastle", {"video"}},
+                      {"com.brindle.marblebay", {"banner", "interstitial", "rewarded"}}});
 
     for (const bool analytics : {true, false}) {
         SCOPED_TRACE(analytics ? "analytics granted" : "analytics denied");
-        Fresh(
-            {.catalogue = work.Path() / "catalogue.json", .creatives = Creatives() / "creatives"});
+        Fresh({.catalogue = catalogue, .creatives = Creatives() / "creatives"});
         Consent({{"PrivacyPolicy", 1}, {"Analytics", analytics ? 1 : 2}});
         const auto run = Play(
             "wait 300\n"
@@ -263,6 +286,39 @@ TEST_F(HouseAdsRunTest, ServerFaultsAreLoggedAndRetriedWhileTheGameRunsOn) {
             EXPECT_FALSE(Recorded("creative").empty()) << "the waterfalls arrived";
         }
     }
+}
+
+TEST_F(HouseAdsRunTest, HouseInterstitialsAreMixedInAtTheRemoteInterval) {
+    // Marble Bay's interstitial has no impression address: each display is one "api/event" post.
+    const testing_support::TempDir work{"zoofold-house-ads-catalogue"};
+    Fresh({.catalogue = CatalogueOf(work.Path(), {{"com.brindle.marblebay", {"interstitial"}}}),
+           .creatives = Creatives() / "creatives"});
+    // Every second interstitial a house one; the game's gate open at every screen switch after
+    // the first minute.
+    const auto run =
+        PlayShipped("house-interstitial-mix.script",
+                    {{"ZelkaInterstitialInterval", "2"}, {"INTERSTITIAL_AD_TIME_INTERVAL", "0"}});
+    ASSERT_EQ(run.status, 0) << run.out;
+
+    // The vendor record in the order received: the ad network's show, then the web view's.
+    std::string shown;
+    std::istringstream lines(Events());
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("\tironsource\tshowInterstitial\t{\"placement\":\"scene_load\"}") !=
+            std::string::npos)
+            shown += 'M';
+        if (line.find("\tcrosspromotion-webview\tShowInterstitial\t") != std::string::npos)
+            shown += 'H';
+    }
+    EXPECT_EQ(shown, "MHMH");
+
+    std::vector<std::string> displayed;
+    for (const json& line : Recorded("event")) {
+        EXPECT_EQ(line["body"]["event_type"], "display") << line;
+        EXPECT_EQ(line["body"]["promoted_app_id"], "com.brindle.marblebay") << line;
+        displayed.push_back(line["body"]["placement_name"]);
+    }
+    EXPECT_EQ(displayed, (std::vector<std::string>{"interstitial", "interstitial"}));
 }
 
 }  // namespace house_ads_run_test
