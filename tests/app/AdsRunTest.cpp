@@ -74,14 +74,12 @@ TEST_F(AdsRunTest, RewardedOfferGrantsOnlyAVideoWatchedToItsEnd) {
         bool rewarded;
         bool shown;
     };
-    // The banner strip would cover Frog's button at the bottom of the collection: off here.
+    // The banner is up when the scripts tap Frog's button, in the collection's bottom row: the
+    // list ends above the strip, so the tap reaches the button.
     const Case cases[] = {
-        {"rewarded-watch.script", R"({"remoteConfig": {"values": {"BANNERS_ACTIVE": "false"}}})",
-         true, true},
-        {"rewarded-close-early.script",
-         R"({"remoteConfig": {"values": {"BANNERS_ACTIVE": "false"}}})", false, true},
+        {"rewarded-watch.script", "{}", true, true},
+        {"rewarded-close-early.script", "{}", false, true},
         {"rewarded-no-fill.script", R"({"adNetwork": {"rewarded": {"fillRate": 0}},
-             "remoteConfig": {"values": {"BANNERS_ACTIVE": "false"}},
              "servers": {"connectivityProbe": "https://127.0.0.1:1/"}})",
          false, false},
     };
@@ -104,6 +102,11 @@ TEST_F(AdsRunTest, RewardedOfferGrantsOnlyAVideoWatchedToItsEnd) {
             MatchingLines(network, "showRewardedVideo\t{\"placement\":\"menu_unlock\"}").size(),
             c.shown ? 1u : 0u)
             << network;
+        const auto banner = network.find("\tdisplayBanner\t");
+        ASSERT_NE(banner, std::string::npos) << network;
+        if (c.shown) {
+            EXPECT_LT(banner, network.find("\tshowRewardedVideo\t")) << network;
+        }
         EXPECT_EQ(MatchingLines(network, "onRewardedVideoAdRewarded").size(), c.rewarded ? 1u : 0u);
         EXPECT_EQ(MatchingLines(Events("firebase-analytics"), "\"name\":\"animal_rv\"").size(),
                   c.rewarded ? 1u : 0u);

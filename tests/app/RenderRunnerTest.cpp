@@ -1,5 +1,6 @@
 // The zoofold executable's drawing: window mode without a display, headless screenshots asked
-// for by a script, recording at an interval, and the frame size option.
+// for by a script, recording at an interval, the frame size option, and the shipped scripts that
+// take the README's pictures.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -10,7 +11,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/support/EngineFixture.h"
 #include "tests/support/RunZoofold.h"
@@ -108,6 +111,47 @@ TEST_F(RenderRunnerTest, BadSizesAndIntervalsAreRefused) {
         EXPECT_FALSE(std::filesystem::exists(dir.Path() / "big" / "shot-00001.png"));
     }
     EXPECT_EQ(RunWith("", "--headless --frames 1 --size 8192x16 " + DataArg()).status, 0);
+}
+
+// The shipped picture scripts from a fresh data directory, run where their docs/ paths land in a
+// scratch directory: every picture is written, and the ads they show are the ones the vendor
+// record holds (the rewarded video's picture is taken while it plays, of a level-up reward).
+TEST_F(RenderRunnerTest, TheShippedPictureScriptsPlayThroughAndWriteEveryPicture) {
+    struct Case {
+        const char* script;
+        std::vector<const char*> pictures;
+        std::vector<const char*> adShows;  // the ad network's show calls, in order
+    };
+    const Case cases[] = {
+        {"screenshots.script",
+         {"consent", "onboarding", "merge-menu", "merge-sequence", "reveal"},
+         {}},
+        {"ad-screenshots.script",
+         {"interstitial", "banner", "rewarded"},
+         {"showInterstitial\t{\"placement\":\"scene_load\"}",
+          "showRewardedVideo\t{\"placement\":\"level_up_unlock\"}"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        const auto work = dir.Path() / c.script;
+        std::filesystem::create_directories(work / "docs");
+        const std::string data = " --data-dir '" + (work / "data").string() + "'";
+        const auto r = RunWith("cd '" + work.string() + "' &&",
+                               "--headless --script '" + std::string(ZOOFOLD_SOURCE_DIR) +
+                                   "/tools/scripts/" + c.script + "'" + data);
+        ASSERT_EQ(r.status, 0) << r.out;
+        for (const char* picture : c.pictures)
+            EXPECT_EQ(PngSize(work / "docs" / (std::string(picture) + ".png")),
+                      std::make_pair(540u, 960u))
+                << picture;
+        std::vector<std::string> shows;
+        std::istringstream events(RunWith("", "events --vendor ironsource" + data).out);
+        for (std::string line; std::getline(events, line);)
+            for (const char* show : {"\tshowInterstitial\t", "\tshowRewardedVideo\t"})
+                if (line.find(show) != std::string::npos)
+                    shows.push_back(line.substr(line.find(show) + 1));
+        EXPECT_EQ(shows, std::vector<std::string>(c.adShows.begin(), c.adShows.end()));
+    }
 }
 
 }  // namespace
