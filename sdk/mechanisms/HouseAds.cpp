@@ -94,4 +94,12 @@ HouseAdSettings ReadHouseAdSettings(std::string_view possibleFirstKey, std::stri
     return settings;
 }
 
+engine::CallbackToken FollowRemoteConfig(
+    const std::function<void(const tessary::RemoteConfigMap&)>& read) {
+    auto* remote = tessary::Core::GetService<tessary::IFirebaseRemoteConfigService>();
+    if (!remote) return {};
+    if (remote->IsRemoteConfigLoaded()) read(remote->RemoteConfig());
+    return remote->RemoteConfigLoadingSucceeded().Add(read);
+}
+
 }  // namespace ravelin

@@ -1,7 +1,8 @@
 #pragma once
 // What the ad mechanisms share about house ads: where they come from (the cross-promotion
 // service of the running framework, replaceable in tests), one loaded house ad with the
-// mechanism's four subscriptions, and the three settings that mix house ads in.
+// mechanism's four subscriptions, and the three settings that mix house ads in, read at every
+// load of remote configuration.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -10,6 +11,7 @@
 #include "crosspromo/AdUnit.h"
 #include "crosspromo/IAd.h"
 #include "engine/events/CallbackList.h"
+#include "remoteconfig/IFirebaseRemoteConfig.h"
 
 namespace ravelin {
 
@@ -73,5 +75,10 @@ struct HouseAdSettings {
 [[nodiscard]] HouseAdSettings ReadHouseAdSettings(std::string_view possibleFirstKey,
                                                   std::string_view intervalKey,
                                                   std::string_view maxNumberKey);
+
+// Runs `read` now when remote configuration has loaded and subscribes it to every later load;
+// the subscription's token, empty while the service does not exist yet.
+[[nodiscard]] engine::CallbackToken FollowRemoteConfig(
+    const std::function<void(const tessary::RemoteConfigMap&)>& read);
 
 }  // namespace ravelin

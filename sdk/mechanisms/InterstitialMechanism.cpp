@@ -15,12 +15,9 @@ void InterstitialMechanism::Initialize() {
 }
 
 void InterstitialMechanism::ConnectRemoteConfig() {
-    if (remoteLoaded_) return;
-    auto* remote = Core::GetService<tessary::IFirebaseRemoteConfigService>();
-    if (!remote) return;
-    if (remote->IsRemoteConfigLoaded()) GetConfiguration(remote->RemoteConfig());
-    remoteLoaded_ = remote->RemoteConfigLoadingSucceeded().Add(
-        [this](const tessary::RemoteConfigMap& map) { GetConfiguration(map); });
+    if (!remoteLoaded_)
+        remoteLoaded_ = FollowRemoteConfig(
+            [this](const tessary::RemoteConfigMap& map) { GetConfiguration(map); });
 }
 
 void InterstitialMechanism::OnDestroy() {

@@ -13,12 +13,9 @@ void RewardedMechanism::Initialize() {
 }
 
 void RewardedMechanism::ConnectRemoteConfig() {
-    if (remoteLoaded_) return;
-    auto* remote = Core::GetService<tessary::IFirebaseRemoteConfigService>();
-    if (!remote) return;
-    if (remote->IsRemoteConfigLoaded()) GetConfiguration(remote->RemoteConfig());
-    remoteLoaded_ = remote->RemoteConfigLoadingSucceeded().Add(
-        [this](const tessary::RemoteConfigMap& map) { GetConfiguration(map); });
+    if (!remoteLoaded_)
+        remoteLoaded_ = FollowRemoteConfig(
+            [this](const tessary::RemoteConfigMap& map) { GetConfiguration(map); });
 }
 
 void RewardedMechanism::OnDestroy() {
