@@ -11,6 +11,7 @@
 #include "engine/ui/GridLayoutGroup.h"
 #include "engine/ui/LayoutRebuilder.h"
 #include "engine/ui/Screen.h"
+#include "engine/ui/ScreenCover.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiFactory.h"
 #include "engine/ui/UiTraversal.h"
@@ -442,6 +443,31 @@ TEST_F(UiLayoutTest, TextMeasuresWrapsAndFitsThroughTheFontMetrics) {
     EXPECT_FLOAT_EQ(text.ResolvedFontSize({200, 60}), 30);
     FontMetricsHost::Of(E()).SetMetrics(nullptr);
     EXPECT_FLOAT_EQ(text.ResolvedFontSize({200, 60}), 33);
+}
+
+TEST_F(UiLayoutTest, ScreenCoversReportTheHighestActiveOneInScreenPixels) {
+    Screen::Of(E()).SetSize(540, 960);  // half the reference size: half a pixel per unit
+    const auto strip = [&](const char* name, float height) -> GameObject& {
+        Canvas& canvas = UiFactory::CreateCanvas(E(), name, 100);
+        RectTransform& rt = UiFactory::CreateRect(canvas.Owner(), "Strip");
+        rt.SetAnchors({0, 0}, {1, 0});
+        rt.SetPivot({0.5f, 0});
+        rt.SetSizeDelta({0, height});
+        rt.Owner().AddComponent<ScreenCover>();
+        return canvas.Owner();
+    };
+    EXPECT_EQ(ScreenCover::BottomPixels(E()), 0.0f);
+    GameObject& low = strip("Low", 150);
+    GameObject& high = strip("High", 200);
+    EXPECT_FLOAT_EQ(ScreenCover::BottomPixels(E()), 100.0f);
+    high.SetActive(false);
+    EXPECT_FLOAT_EQ(ScreenCover::BottomPixels(E()), 75.0f);
+    high.SetActive(true);
+    high.Find("Strip")->GetComponent<ScreenCover>()->SetEnabled(false);
+    EXPECT_FLOAT_EQ(ScreenCover::BottomPixels(E()), 75.0f);
+    E().Destroy(&low);
+    Frames(1);
+    EXPECT_EQ(ScreenCover::BottomPixels(E()), 0.0f);
 }
 
 }  // namespace
