@@ -18,9 +18,11 @@ void ScreenCoverInset::Apply() {
         authoredPosition_ = rect->anchoredPosition();
         authoredSize_ = rect->sizeDelta();
     }
+    const float coverTop = engine::ScreenCover::BottomPixels(GetEngine());
+    if (coverTop <= 0.0f && inset_ == 0.0f) return;  // nothing covers the screen, nothing to undo
     const engine::RectFrame frame = engine::RectTransform::FrameOf(*parent);
     const engine::Rect area = frame.ScreenRect();
-    const float covered = engine::ScreenCover::BottomPixels(GetEngine()) - area.y;
+    const float covered = coverTop - area.y;
     float inset = 0.0f;
     if (covered > 0.0f && frame.scale.y > 0.0f)
         inset = std::min(covered, area.height) / frame.scale.y;
