@@ -260,8 +260,8 @@ class IconQueue {
 
     void Submit(std::unique_ptr<Job> job) {
         if (threads_.empty()) {
-            const int n =
-                std::clamp(static_cast<int>(std::thread::hardware_concurrency()) - 1, 1, 4);
+            // A core is left to the frames.
+            const int n = std::clamp(engine::UsableCores() - 1, 1, 4);
             for (int i = 0; i < n; ++i) threads_.emplace_back([this] { Serve(); });
         }
         {

@@ -1,6 +1,7 @@
 #include "game/content/SpriteArt.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <future>
@@ -11,6 +12,7 @@
 #include <glm/geometric.hpp>
 #include <glm/vec2.hpp>
 
+#include "engine/core/ThreadPriority.h"
 #include "engine/render/TextureLibrary.h"
 #include "game/content/ContentKit.h"
 
@@ -71,6 +73,12 @@ std::function<Color(vec2)> Gradient(Color top, Color bottom, float height) {
 
 // Paints the layers over a transparent picture, in pixel units centred on the picture,
 // y downwards, with one pixel of antialiasing.
+//
+// Every layer's distance is a true distance: a step of k pixels changes it by at most k. So one
+// value far from the edge tells how many pixels to its right the layer stays wholly outside
+// (cover 0) or wholly inside (cover 1), and those are not evaluated again. Under an opaque layer
+// that covers a pixel wholly, the layers beneath cannot show and are left out. Both give the
+// pixels the full evaluation gives.
 std::shared_ptr<engine::Texture> Paint(std::string name, int width, int height,
                                        const std::vector<Layer>& layers) {
     auto t = std::make_shared<engine::Texture>();
@@ -78,15 +86,48 @@ std::shared_ptr<engine::Texture> Paint(std::string name, int width, int height,
     t->width = width;
     t->height = height;
     t->pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 0);
-    for (int y = 0; y < height; ++y)
+    // More than the rounding error of any distance here.
+    constexpr float Slack = 1.0f / 64.0f;
+    const std::size_t n = layers.size();
+    struct Known {
+        int until = 0;  // the cover is `cover` for the pixels of the row before this column
+        float cover = 0;
+    };
+    std::vector<Known> known(n);
+    std::vector<float> covers(n);
+    std::vector<Color> colours(n);
+    std::vector<char> coloured(n);
+    for (int y = 0; y < height; ++y) {
+        std::fill(known.begin(), known.end(), Known{});
         for (int x = 0; x < width; ++x) {
             const vec2 p{static_cast<float>(x) + 0.5f - static_cast<float>(width) * 0.5f,
                          static_cast<float>(y) + 0.5f - static_cast<float>(height) * 0.5f};
+            // From the top down to the first opaque layer that covers the pixel wholly.
+            std::size_t bottom = 0;
+            for (std::size_t i = n; i-- > 0;) {
+                coloured[i] = 0;
+                Known& k = known[i];
+                if (x < k.until) {
+                    covers[i] = k.cover;
+                } else {
+                    const float d = layers[i].distance(p);
+                    covers[i] = std::clamp(0.5f - d, 0.0f, 1.0f);
+                    const float far = std::abs(d) - 0.5f - Slack;
+                    if (far >= 1.0f) k = {x + 1 + static_cast<int>(far), d > 0 ? 0.0f : 1.0f};
+                }
+                if (covers[i] < 1.0f) continue;
+                colours[i] = layers[i].colour(p);
+                coloured[i] = 1;
+                if (colours[i].a >= 1.0f) {
+                    bottom = i;
+                    break;
+                }
+            }
             float r = 0, g = 0, b = 0, a = 0;  // premultiplied
-            for (const Layer& layer : layers) {
-                const float cover = std::clamp(0.5f - layer.distance(p), 0.0f, 1.0f);
+            for (std::size_t i = bottom; i < n; ++i) {
+                const float cover = covers[i];
                 if (cover <= 0) continue;
-                const Color c = layer.colour(p);
+                const Color c = coloured[i] ? colours[i] : layers[i].colour(p);
                 const float ca = c.a * cover;
                 r = c.r * ca + r * (1 - ca);
                 g = c.g * ca + g * (1 - ca);
@@ -105,6 +146,7 @@ std::shared_ptr<engine::Texture> Paint(std::string name, int width, int height,
             px[2] = byte(b * inv);
             px[3] = byte(a);
         }
+    }
     return t;
 }
 
@@ -141,14 +183,18 @@ std::vector<Layer> Chevron(float size, bool pointsLeft) {
 
 void RegisterSpriteArt(engine::Engine& engine) {
     auto& library = engine::TextureLibrary::Of(engine);
-    // Painting needs nothing but its layers: each picture is painted on a thread of its own,
-    // and all are registered in order once done.
-    std::vector<std::pair<const char*, std::future<std::shared_ptr<engine::Texture>>>> painted;
+    // Painting needs nothing but its layers: the pictures are listed first, then painted by
+    // this thread and one more per further core, and registered in order once all are done.
+    struct Order {
+        const char* id;
+        int w, h;
+        std::vector<Layer> layers;
+        std::shared_ptr<engine::Texture> picture;
+    };
+    std::vector<Order> painted;
     auto add = [&](const char* id, int w, int h, std::vector<Layer> layers) {
         if (library.Find(id)) return;
-        painted.emplace_back(id, std::async(std::launch::async, [id, w, h, l = std::move(layers)] {
-                                 return Paint(id, w, h, l);
-                             }));
+        painted.push_back({id, w, h, std::move(layers), nullptr});
     };
     const Color edge = Rgb(214, 208, 196);
     add(sprites::Panel, 256, 256,
@@ -202,7 +248,20 @@ void RegisterSpriteArt(engine::Engine& engine) {
           Solid(Rgb(70, 70, 82))}});
     add(sprites::Show, 64, 64, Chevron(48, false));
     add(sprites::Hide, 64, 64, Chevron(48, true));
-    for (auto& [id, picture] : painted) library.Register(id, picture.get());
+    std::atomic<std::size_t> next{0};
+    auto paint = [&] {
+        for (std::size_t i = next++; i < painted.size(); i = next++)
+            painted[i].picture =
+                Paint(painted[i].id, painted[i].w, painted[i].h, painted[i].layers);
+    };
+    std::vector<std::future<void>> helpers;
+    // A few threads are enough: starting more costs about what they would save.
+    const int extra =
+        std::min({engine::UsableCores() - 1, 3, static_cast<int>(painted.size()) - 1});
+    for (int i = 0; i < extra; ++i) helpers.push_back(std::async(std::launch::async, paint));
+    paint();
+    for (std::future<void>& h : helpers) h.get();
+    for (Order& o : painted) library.Register(o.id, std::move(o.picture));
 }
 
 }  // namespace zoofold::content
