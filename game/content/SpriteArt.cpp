@@ -1,8 +1,10 @@
 #include "game/content/SpriteArt.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <future>
 #include <memory>
@@ -50,25 +52,27 @@ float Triangle(vec2 p, vec2 a, vec2 b, vec2 c) {
     return inside ? -d : d;
 }
 
-// One layer of a picture: a shape by its distance, filled with a colour that may vary down it.
+// One layer of a picture: a shape by its distance, filled with a colour that may vary down it
+// (a function of the row's y).
 struct Layer {
     std::function<float(vec2)> distance;
-    std::function<Color(vec2)> colour;
+    std::function<Color(float)> colour;
 };
 
-Color Flat(Color c, vec2) {
-    return c;
-}
-std::function<Color(vec2)> Solid(Color c) {
-    return [c](vec2 p) { return Flat(c, p); };
+std::function<Color(float)> Solid(Color c) {
+    return [c](float) { return c; };
 }
 // Lighter at the top, darker at the bottom; `uv.y` runs 0 at the top to 1 at the bottom.
-std::function<Color(vec2)> Gradient(Color top, Color bottom, float height) {
-    return [=](vec2 p) {
-        const float t = std::clamp(p.y / height + 0.5f, 0.0f, 1.0f);
+std::function<Color(float)> Gradient(Color top, Color bottom, float height) {
+    return [=](float y) {
+        const float t = std::clamp(y / height + 0.5f, 0.0f, 1.0f);
         return Color{top.r + (bottom.r - top.r) * t, top.g + (bottom.g - top.g) * t,
                      top.b + (bottom.b - top.b) * t, top.a + (bottom.a - top.a) * t};
     };
+}
+
+std::uint8_t Byte(float v) {
+    return static_cast<std::uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f);
 }
 
 // Paints the layers over a transparent picture, in pixel units centred on the picture,
@@ -77,8 +81,8 @@ std::function<Color(vec2)> Gradient(Color top, Color bottom, float height) {
 // Every layer's distance is a true distance: a step of k pixels changes it by at most k. So one
 // value far from the edge tells how many pixels to its right the layer stays wholly outside
 // (cover 0) or wholly inside (cover 1), and those are not evaluated again. Under an opaque layer
-// that covers a pixel wholly, the layers beneath cannot show and are left out. Both give the
-// pixels the full evaluation gives.
+// that covers a pixel wholly, the layers beneath cannot show: such a pixel is that layer's
+// colour. Both give the pixels that blending every layer at every pixel gives.
 std::shared_ptr<engine::Texture> Paint(std::string name, int width, int height,
                                        const std::vector<Layer>& layers) {
     auto t = std::make_shared<engine::Texture>();
@@ -95,17 +99,23 @@ std::shared_ptr<engine::Texture> Paint(std::string name, int width, int height,
     };
     std::vector<Known> known(n);
     std::vector<float> covers(n);
-    std::vector<Color> colours(n);
-    std::vector<char> coloured(n);
+    std::vector<Color> colours(n);                      // of the row
+    std::vector<std::array<std::uint8_t, 4>> solid(n);  // the pixel where the layer alone shows
     for (int y = 0; y < height; ++y) {
-        std::fill(known.begin(), known.end(), Known{});
-        for (int x = 0; x < width; ++x) {
-            const vec2 p{static_cast<float>(x) + 0.5f - static_cast<float>(width) * 0.5f,
-                         static_cast<float>(y) + 0.5f - static_cast<float>(height) * 0.5f};
+        const float py = static_cast<float>(y) + 0.5f - static_cast<float>(height) * 0.5f;
+        for (std::size_t i = 0; i < n; ++i) {
+            known[i] = {};
+            colours[i] = layers[i].colour(py);
+            solid[i] = {Byte(colours[i].r), Byte(colours[i].g), Byte(colours[i].b), Byte(1.0f)};
+        }
+        std::uint8_t* px =
+            &t->pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) * 4];
+        for (int x = 0; x < width; ++x, px += 4) {
+            const vec2 p{static_cast<float>(x) + 0.5f - static_cast<float>(width) * 0.5f, py};
             // From the top down to the first opaque layer that covers the pixel wholly.
             std::size_t bottom = 0;
+            bool alone = true;  // nothing above that layer covers the pixel at all
             for (std::size_t i = n; i-- > 0;) {
-                coloured[i] = 0;
                 Known& k = known[i];
                 if (x < k.until) {
                     covers[i] = k.cover;
@@ -115,36 +125,38 @@ std::shared_ptr<engine::Texture> Paint(std::string name, int width, int height,
                     const float far = std::abs(d) - 0.5f - Slack;
                     if (far >= 1.0f) k = {x + 1 + static_cast<int>(far), d > 0 ? 0.0f : 1.0f};
                 }
-                if (covers[i] < 1.0f) continue;
-                colours[i] = layers[i].colour(p);
-                coloured[i] = 1;
-                if (colours[i].a >= 1.0f) {
+                if (covers[i] >= 1.0f && colours[i].a >= 1.0f) {
                     bottom = i;
                     break;
                 }
+                if (covers[i] > 0) alone = false;
+            }
+            if (alone && covers[bottom] >= 1.0f && colours[bottom].a >= 1.0f) {
+                // So it stays for as long as what is known of these layers holds.
+                int end = width;
+                for (std::size_t i = bottom; i < n; ++i) end = std::min(end, known[i].until);
+                end = std::max(end, x + 1);
+                for (; x < end; ++x, px += 4) std::memcpy(px, solid[bottom].data(), 4);
+                --x;
+                px -= 4;
+                continue;
             }
             float r = 0, g = 0, b = 0, a = 0;  // premultiplied
             for (std::size_t i = bottom; i < n; ++i) {
                 const float cover = covers[i];
                 if (cover <= 0) continue;
-                const Color c = coloured[i] ? colours[i] : layers[i].colour(p);
+                const Color& c = colours[i];
                 const float ca = c.a * cover;
                 r = c.r * ca + r * (1 - ca);
                 g = c.g * ca + g * (1 - ca);
                 b = c.b * ca + b * (1 - ca);
                 a = ca + a * (1 - ca);
             }
-            auto* px = &t->pixels[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
-                                   static_cast<std::size_t>(x)) *
-                                  4];
             const float inv = a > 0 ? 1.0f / a : 0.0f;
-            auto byte = [](float v) {
-                return static_cast<std::uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f);
-            };
-            px[0] = byte(r * inv);
-            px[1] = byte(g * inv);
-            px[2] = byte(b * inv);
-            px[3] = byte(a);
+            px[0] = Byte(r * inv);
+            px[1] = Byte(g * inv);
+            px[2] = Byte(b * inv);
+            px[3] = Byte(a);
         }
     }
     return t;
