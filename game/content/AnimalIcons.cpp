@@ -400,12 +400,13 @@ std::filesystem::path IconCacheDirectory(engine::Engine& engine) {
 
 namespace {
 
-// A transparent icon of the full size, handed out before its pixels exist.
+// A transparent icon of the full size, handed out before its pixels exist (and holding none:
+// most are never shown, and the rest are filled in soon).
 std::shared_ptr<engine::Texture> Placeholder(const Animal& animal) {
     auto texture = std::make_shared<engine::Texture>();
     texture->name = "Icons/" + animal.Icon;
     texture->width = texture->height = IconSize;
-    texture->pixels.assign(static_cast<std::size_t>(IconSize) * IconSize * 4, 0);
+    texture->transparent = true;
     return texture;
 }
 

@@ -254,9 +254,11 @@ TEST_F(ArtModelsTest, BackgroundIconsMatchTheDrawnOnesAndComeFromTheCacheUntilTh
     auto first = content::BuildAnimalIconLater(E(), Named("Lion").Icon);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->width, content::IconSize);
+    EXPECT_TRUE(first->transparent);
     EXPECT_EQ(Stats(*first).coverage, 0.0);
     content::FinishAnimalIcons(E());
     EXPECT_EQ(content::PendingAnimalIcons(E()), 0);
+    EXPECT_FALSE(first->transparent);
     EXPECT_EQ(first->pixels, drawn->pixels);
     EXPECT_GT(first->version, 0u);
     EXPECT_EQ(content::AnimalIconWork(E()).drawn, before.drawn + 1);
