@@ -75,7 +75,7 @@ std::uint8_t Byte(float v) {
     return static_cast<std::uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f);
 }
 
-// Paints the layers over a transparent picture, in pixel units centred on the picture,
+// Paints the layers over a transparent picture of t's size, in pixel units centred on it,
 // y downwards, with one pixel of antialiasing.
 //
 // Every layer's distance is a true distance: a step of k pixels changes it by at most k. So one
@@ -83,13 +83,10 @@ std::uint8_t Byte(float v) {
 // (cover 0) or wholly inside (cover 1), and those are not evaluated again. Under an opaque layer
 // that covers a pixel wholly, the layers beneath cannot show: such a pixel is that layer's
 // colour. Both give the pixels that blending every layer at every pixel gives.
-std::shared_ptr<engine::Texture> Paint(std::string name, int width, int height,
-                                       const std::vector<Layer>& layers) {
-    auto t = std::make_shared<engine::Texture>();
-    t->name = std::move(name);
-    t->width = width;
-    t->height = height;
-    t->pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 0);
+void Paint(engine::Texture& t, const std::vector<Layer>& layers) {
+    const int width = t.width;
+    const int height = t.height;
+    t.pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 0);
     // More than the rounding error of any distance here.
     constexpr float Slack = 1.0f / 64.0f;
     const std::size_t n = layers.size();
@@ -109,7 +106,7 @@ std::shared_ptr<engine::Texture> Paint(std::string name, int width, int height,
             solid[i] = {Byte(colours[i].r), Byte(colours[i].g), Byte(colours[i].b), Byte(1.0f)};
         }
         std::uint8_t* px =
-            &t->pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) * 4];
+            &t.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) * 4];
         for (int x = 0; x < width; ++x, px += 4) {
             const vec2 p{static_cast<float>(x) + 0.5f - static_cast<float>(width) * 0.5f, py};
             // From the top down to the first opaque layer that covers the pixel wholly.
@@ -159,7 +156,6 @@ std::shared_ptr<engine::Texture> Paint(std::string name, int width, int height,
             px[3] = Byte(a);
         }
     }
-    return t;
 }
 
 // A rounded card with a soft edge line: fill, then the fill inset by the border width.
@@ -195,18 +191,22 @@ std::vector<Layer> Chevron(float size, bool pointsLeft) {
 
 void RegisterSpriteArt(engine::Engine& engine) {
     auto& library = engine::TextureLibrary::Of(engine);
-    // Painting needs nothing but its layers: the pictures are listed first, then painted by
-    // this thread and one more per further core, and registered in order once all are done.
+    // Painting needs nothing but its layers: the pictures are listed first and painted on
+    // other threads while the start goes on; whoever first looks one up waits for them (the
+    // first frame, at the latest).
     struct Order {
         const char* id;
-        int w, h;
         std::vector<Layer> layers;
-        std::shared_ptr<engine::Texture> picture;
+        std::shared_ptr<engine::Texture> picture;  // its size set, its pixels painted
     };
-    std::vector<Order> painted;
+    auto painted = std::make_shared<std::vector<Order>>();
     auto add = [&](const char* id, int w, int h, std::vector<Layer> layers) {
         if (library.Find(id)) return;
-        painted.push_back({id, w, h, std::move(layers), nullptr});
+        auto picture = std::make_shared<engine::Texture>();
+        picture->name = id;
+        picture->width = w;
+        picture->height = h;
+        painted->push_back({id, std::move(layers), std::move(picture)});
     };
     const Color edge = Rgb(214, 208, 196);
     add(sprites::Panel, 256, 256,
@@ -260,20 +260,26 @@ void RegisterSpriteArt(engine::Engine& engine) {
           Solid(Rgb(70, 70, 82))}});
     add(sprites::Show, 64, 64, Chevron(48, false));
     add(sprites::Hide, 64, 64, Chevron(48, true));
-    std::atomic<std::size_t> next{0};
-    auto paint = [&] {
-        for (std::size_t i = next++; i < painted.size(); i = next++)
-            painted[i].picture =
-                Paint(painted[i].id, painted[i].w, painted[i].h, painted[i].layers);
-    };
-    std::vector<std::future<void>> helpers;
-    // A few threads are enough: starting more costs about what they would save.
-    const int extra =
-        std::min({engine::UsableCores() - 1, 3, static_cast<int>(painted.size()) - 1});
-    for (int i = 0; i < extra; ++i) helpers.push_back(std::async(std::launch::async, paint));
-    paint();
-    for (std::future<void>& h : helpers) h.get();
-    for (Order& o : painted) library.Register(o.id, std::move(o.picture));
+    if (painted->empty()) return;
+    // One thread per core but the one the start runs on, at least one and at most three (more
+    // cost about what they would save).
+    const int threads = std::clamp(engine::UsableCores() - 1, 1, 3);
+    const std::shared_future<void> ready =
+        std::async(std::launch::async, [painted, threads] {
+            std::atomic<std::size_t> next{0};
+            auto paint = [&] {
+                for (std::size_t i = next++; i < painted->size(); i = next++) {
+                    Order& o = (*painted)[i];
+                    Paint(*o.picture, o.layers);
+                }
+            };
+            std::vector<std::future<void>> helpers;
+            for (int i = 1; i < threads; ++i)
+                helpers.push_back(std::async(std::launch::async, paint));
+            paint();
+            for (std::future<void>& h : helpers) h.get();
+        }).share();
+    for (const Order& o : *painted) library.RegisterLater(o.id, o.picture, ready);
 }
 
 }  // namespace zoofold::content

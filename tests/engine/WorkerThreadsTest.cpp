@@ -1,16 +1,20 @@
 // Threads for work beside the frame: the band workers share out every task of a job exactly once
 // and start their threads only when a job has several tasks; pools are sized by the cores the
-// process may use, not the machine's.
+// process may use, not the machine's; pictures painted on other threads are found complete.
 #include <gtest/gtest.h>
 
 #include <sched.h>
 
 #include <algorithm>
 #include <atomic>
+#include <future>
+#include <memory>
+#include <thread>
 #include <vector>
 
 #include "engine/core/ThreadPriority.h"
 #include "engine/render/BandWorkers.h"
+#include "engine/render/TextureLibrary.h"
 
 namespace {
 
@@ -82,6 +86,34 @@ TEST(UsableCoresTest, FollowsTheAffinityOfTheProcessAndSizesDefaultPools) {
     ASSERT_EQ(sched_setaffinity(0, sizeof saved, &saved), 0);
     EXPECT_EQ(held, 1);
     EXPECT_EQ(pool, 1);
+}
+
+TEST(TextureLibraryTest, APictureStillBeingMadeIsFoundComplete) {
+    engine::TextureLibrary library;
+    auto picture = std::make_shared<engine::Texture>();
+    picture->width = picture->height = 16;
+    std::promise<void> made;
+    library.RegisterLater("later", picture, made.get_future().share());
+    EXPECT_EQ(library.Count(), 1u);
+    EXPECT_EQ(library.Find("other"), nullptr);
+
+    std::thread painter([&] {
+        picture->pixels.assign(16 * 16 * 4, 200);
+        made.set_value();
+    });
+    const auto found = library.Find("later");
+    ASSERT_EQ(found, picture);
+    EXPECT_EQ(found->pixels.size(), 16u * 16u * 4u) << "looked up before it was made";
+    painter.join();
+    EXPECT_EQ(library.Find("later"), picture);
+
+    // Replaced by a finished picture, then removed.
+    auto plain = std::make_shared<engine::Texture>(engine::Texture::Solid(2, 2, 1, 2, 3));
+    library.Register("later", plain);
+    EXPECT_EQ(library.Find("later"), plain);
+    library.RegisterLater("later", nullptr, {});
+    EXPECT_EQ(library.Find("later"), nullptr);
+    EXPECT_EQ(library.Count(), 0u);
 }
 
 }  // namespace
