@@ -143,6 +143,9 @@ void FirstFrame(benchmark::State& state) {
         e.Shutdown();
         state.ResumeTiming();
     }
+    // The first start of the process also pays what a process does once (libraries bound,
+    // fonts opened, memory first touched): shown on its own.
+    if (!ms.empty()) state.counters["first_ms"] = ms.front();
     ReportFrameTimes(state, ms);
     // Medians of the parts: engine and renderer made, game registered and "Main" loaded, the
     // first frame stepped.

@@ -11,16 +11,9 @@
 #include <thread>
 #include <utility>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/error.h>
-#include <libavutil/imgutils.h>
-#include <libswscale/swscale.h>
-}
-
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
+#include "engine/media/FfmpegLibraries.h"
 
 namespace engine {
 
@@ -36,9 +29,9 @@ constexpr double DueEpsilon = 1e-6;
 // Largest picture decoded or written, a side.
 constexpr int MaxSide = 8192;
 
-std::string AvError(int code) {
+std::string AvError(const FfmpegLibraries& av, int code) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
+    av.av_strerror(code, text, sizeof text);
     return text;
 }
 
@@ -98,9 +91,6 @@ class VideoPlayer::Decoder {
 
     Decoder(std::string path, int outWidth, int outHeight, bool loop)
         : path_(std::move(path)), outWidth_(outWidth), outHeight_(outHeight), loop_(loop) {
-        // FFmpeg's own messages would go to standard error; the player reports its failures.
-        static std::once_flag quiet;
-        std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
         thread_ = std::thread([this] { Run(); });
     }
     ~Decoder() {
@@ -145,6 +135,15 @@ class VideoPlayer::Decoder {
   private:
     void Run() {
         std::string error;
+        // Opened here, off the main thread, by the first player.
+        av_ = FfmpegLibraries::Get(error);
+        if (!av_) {
+            Push(Item{Item::Error, 0, {}, error});
+            return;
+        }
+        // FFmpeg's own messages would go to standard error; the player reports its failures.
+        static std::once_flag quiet;
+        std::call_once(quiet, [this] { av_->av_log_set_level(AV_LOG_QUIET); });
         std::int64_t firstPassFrames = -1;
         for (;;) {
             if (!Open(error)) {
@@ -170,33 +169,33 @@ class VideoPlayer::Decoder {
 
     bool Open(std::string& error) {
         AVDictionary* options = nullptr;
-        av_dict_set(&options, "protocol_whitelist", "file", 0);
-        int rc = avformat_open_input(&format_, path_.c_str(), nullptr, &options);
-        av_dict_free(&options);
+        av_->av_dict_set(&options, "protocol_whitelist", "file", 0);
+        int rc = av_->avformat_open_input(&format_, path_.c_str(), nullptr, &options);
+        av_->av_dict_free(&options);
         if (rc < 0) {
-            error = "cannot open: " + AvError(rc);
+            error = "cannot open: " + AvError(*av_, rc);
             return false;
         }
-        if ((rc = avformat_find_stream_info(format_, nullptr)) < 0) {
-            error = "cannot read the streams: " + AvError(rc);
+        if ((rc = av_->avformat_find_stream_info(format_, nullptr)) < 0) {
+            error = "cannot read the streams: " + AvError(*av_, rc);
             return false;
         }
         const AVCodec* codec = nullptr;
-        stream_ = av_find_best_stream(format_, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
+        stream_ = av_->av_find_best_stream(format_, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
         if (stream_ < 0 || !codec) {
             error = "no video stream";
             return false;
         }
         AVStream* stream = format_->streams[stream_];
-        codec_ = avcodec_alloc_context3(codec);
-        if (!codec_ || avcodec_parameters_to_context(codec_, stream->codecpar) < 0) {
+        codec_ = av_->avcodec_alloc_context3(codec);
+        if (!codec_ || av_->avcodec_parameters_to_context(codec_, stream->codecpar) < 0) {
             error = "cannot set up the decoder";
             return false;
         }
         // One thread per player: the frames ahead already keep decoding off the main thread.
         codec_->thread_count = 1;
-        if ((rc = avcodec_open2(codec_, codec, nullptr)) < 0) {
-            error = "cannot open the decoder: " + AvError(rc);
+        if ((rc = av_->avcodec_open2(codec_, codec, nullptr)) < 0) {
+            error = "cannot open the decoder: " + AvError(*av_, rc);
             return false;
         }
         if (codec_->width <= 0 || codec_->height <= 0 || codec_->width > MaxSide ||
@@ -222,27 +221,28 @@ class VideoPlayer::Decoder {
     }
 
     void Close() {
-        sws_freeContext(scaler_);
+        if (!av_) return;
+        av_->sws_freeContext(scaler_);
         scaler_ = nullptr;
-        avcodec_free_context(&codec_);
-        avformat_close_input(&format_);
+        av_->avcodec_free_context(&codec_);
+        av_->avformat_close_input(&format_);
         stream_ = -1;
     }
 
     // Decodes one pass; false when told to stop. A read error ends the pass like the end of
     // the file; a packet that does not decode is skipped.
     bool DecodePass(std::int64_t& frames) {
-        AVPacket* packet = av_packet_alloc();
-        AVFrame* frame = av_frame_alloc();
+        AVPacket* packet = av_->av_packet_alloc();
+        AVFrame* frame = av_->av_frame_alloc();
         // Takes every frame the decoder has ready: 0 for more input, 1 drained, -1 told to stop.
         auto receive = [&]() -> int {
             for (;;) {
-                const int rc = avcodec_receive_frame(codec_, frame);
+                const int rc = av_->avcodec_receive_frame(codec_, frame);
                 if (rc == AVERROR(EAGAIN)) return 0;
                 if (rc < 0) return 1;
                 Item item{Item::Picture, frames, {}, {}};
                 const bool converted = Convert(*frame, item.pixels);
-                av_frame_unref(frame);
+                av_->av_frame_unref(frame);
                 if (!converted) continue;
                 ++frames;
                 if (!Push(std::move(item))) return -1;
@@ -250,24 +250,24 @@ class VideoPlayer::Decoder {
         };
         int state = 0;
         while (state == 0 && packet && frame) {
-            if (av_read_frame(format_, packet) < 0) {
-                avcodec_send_packet(codec_, nullptr);
+            if (av_->av_read_frame(format_, packet) < 0) {
+                av_->avcodec_send_packet(codec_, nullptr);
                 state = receive();
                 if (state == 0) state = 1;
                 break;
             }
             if (packet->stream_index == stream_) {
                 int rc = 0;
-                while ((rc = avcodec_send_packet(codec_, packet)) == AVERROR(EAGAIN) &&
+                while ((rc = av_->avcodec_send_packet(codec_, packet)) == AVERROR(EAGAIN) &&
                        (state = receive()) == 0) {
                 }
                 if (state == 0) state = receive();
                 if (state == 1) state = 0;  // one bad packet: go on with the next
             }
-            av_packet_unref(packet);
+            av_->av_packet_unref(packet);
         }
-        av_packet_free(&packet);
-        av_frame_free(&frame);
+        av_->av_packet_free(&packet);
+        av_->av_frame_free(&frame);
         std::lock_guard lock(mutex_);
         return state != -1 && !stop_;
     }
@@ -281,9 +281,9 @@ class VideoPlayer::Decoder {
             w = info_.outWidth;
             h = info_.outHeight;
         }
-        scaler_ = sws_getCachedContext(scaler_, frame.width, frame.height,
-                                       static_cast<AVPixelFormat>(frame.format), w, h,
-                                       AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+        scaler_ = av_->sws_getCachedContext(
+            scaler_, frame.width, frame.height, static_cast<AVPixelFormat>(frame.format), w, h,
+            AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
         if (!scaler_) return false;
         // The scaler writes whole vectors: rows of an aligned stride, and room after the last,
         // in a buffer of its own; the picture is then copied out row by row.
@@ -292,7 +292,8 @@ class VideoPlayer::Decoder {
         scaled_.resize(stride * static_cast<std::size_t>(h) + ScalerAlign);
         std::uint8_t* planes[4] = {scaled_.data(), nullptr, nullptr, nullptr};
         int strides[4] = {static_cast<int>(stride), 0, 0, 0};
-        if (sws_scale(scaler_, frame.data, frame.linesize, 0, frame.height, planes, strides) != h)
+        if (av_->sws_scale(scaler_, frame.data, frame.linesize, 0, frame.height, planes, strides) !=
+            h)
             return false;
         out.resize(row * static_cast<std::size_t>(h));
         for (std::size_t y = 0; y < static_cast<std::size_t>(h); ++y)
@@ -320,6 +321,7 @@ class VideoPlayer::Decoder {
     bool loop_;
     bool stop_ = false;
     // Decoding thread only.
+    const FfmpegLibraries* av_ = nullptr;
     AVFormatContext* format_ = nullptr;
     AVCodecContext* codec_ = nullptr;
     SwsContext* scaler_ = nullptr;

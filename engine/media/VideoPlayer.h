@@ -5,7 +5,8 @@
 // raised once; a looping player starts the next pass, another stops on its last frame. A file
 // that is missing or cannot be decoded is logged, reported through errorReceived and ends the
 // playback (loopPointReached once), never more. Decoding runs on a thread of its own, a few
-// frames ahead of the one on screen. Lives in zoofold_media, the only library that links FFmpeg.
+// frames ahead of the one on screen. Lives in zoofold_media, the only library that uses FFmpeg,
+// whose libraries the first player's decoding thread opens.
 #include <cstdint>
 #include <memory>
 #include <string>

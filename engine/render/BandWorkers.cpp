@@ -2,13 +2,12 @@
 
 #include <algorithm>
 
+#include "engine/core/ThreadPriority.h"
+
 namespace engine {
 
-BandWorkers::BandWorkers(int workers) {
-    if (workers <= 0)
-        workers = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 8);
-    for (int w = 1; w < workers; ++w) threads_.emplace_back([this, w] { Loop(w); });
-}
+BandWorkers::BandWorkers(int workers)
+    : workers_(workers <= 0 ? std::clamp(UsableCores(), 1, 8) : workers) {}
 
 BandWorkers::~BandWorkers() {
     {
@@ -21,10 +20,12 @@ BandWorkers::~BandWorkers() {
 
 void BandWorkers::Run(int tasks, const Job& job) {
     if (tasks <= 0) return;
-    if (threads_.empty() || tasks == 1) {
+    if (workers_ == 1 || tasks == 1) {
         for (int t = 0; t < tasks; ++t) job(t, 0);
         return;
     }
+    if (threads_.empty())
+        for (int w = 1; w < workers_; ++w) threads_.emplace_back([this, w] { Loop(w); });
     {
         std::lock_guard lock(mutex_);
         job_ = &job;

@@ -17,19 +17,22 @@ class BandWorkers {
   public:
     using Job = std::function<void(int task, int worker)>;
 
-    // `workers` counts the caller; 0 picks one per core, at most 8.
+    // `workers` counts the caller; 0 picks one per core the process may use, at most 8.
     explicit BandWorkers(int workers);
     ~BandWorkers();
     BandWorkers(const BandWorkers&) = delete;
     BandWorkers& operator=(const BandWorkers&) = delete;
 
-    [[nodiscard]] int Count() const noexcept { return static_cast<int>(threads_.size()) + 1; }
+    [[nodiscard]] int Count() const noexcept { return workers_; }
     void Run(int tasks, const Job& job);
+    // Whether the threads other than the caller's have been started.
+    [[nodiscard]] bool Started() const noexcept { return !threads_.empty(); }
 
   private:
     void Loop(int worker);
     void Work(int worker);
 
+    int workers_ = 1;
     std::vector<std::thread> threads_;
     std::mutex mutex_;
     std::condition_variable wake_;

@@ -88,8 +88,9 @@ void RasterTarget::Resize(int w, int h) {
     width = w;
     height = h;
     const auto n = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
-    rgba.assign(n * 4, 0);
-    depth.assign(n, 1.0f);
+    // Every user clears what it draws (a camera its viewport), so nothing is filled here.
+    rgba.resize(n * 4);
+    depth.resize(n);
 }
 
 void RasterTarget::ClearColor(Color color, const PixelRect& area) {
@@ -133,7 +134,7 @@ Texture RasterTarget::ToTexture(std::string name) const {
     t.name = std::move(name);
     t.width = width;
     t.height = height;
-    t.pixels = rgba;
+    t.pixels.assign(rgba.begin(), rgba.end());
     return t;
 }
 

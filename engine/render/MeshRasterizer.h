@@ -5,6 +5,9 @@
 // to front. Needs no window, so generated art can render its icons anywhere.
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
 #include <glm/mat4x4.hpp>
@@ -26,12 +29,33 @@ struct PixelRect {
     friend bool operator==(const PixelRect&, const PixelRect&) = default;
 };
 
+// An allocator whose vectors leave new elements as the memory holds them: a buffer that is
+// cleared wherever it is drawn need not be filled when it grows (nor its pages touched).
+template <class T>
+struct UninitializedAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = UninitializedAllocator<U>;
+    };
+    UninitializedAllocator() = default;
+    template <class U>
+    explicit UninitializedAllocator(const UninitializedAllocator<U>&) noexcept {}
+    template <class U>
+    void construct(U* p) noexcept {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+
 // RGBA8 pixels in rows from the top (like Texture) and a depth per pixel (0 near, 1 far).
 struct RasterTarget {
     int width = 0;
     int height = 0;
-    std::vector<std::uint8_t> rgba;
-    std::vector<float> depth;
+    std::vector<std::uint8_t, UninitializedAllocator<std::uint8_t>> rgba;
+    std::vector<float, UninitializedAllocator<float>> depth;
 
     // Reallocates (contents undefined) when the size changes.
     void Resize(int w, int h);

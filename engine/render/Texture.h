@@ -53,6 +53,9 @@ struct Texture {
     // Raised by whoever changes the pixels of a texture already handed out (on the main thread,
     // between frames), so that renderers show the new ones.
     std::uint64_t version = 0;
+    // Clear everywhere, holding no pixels: a picture handed out before it is drawn. Renderers
+    // draw nothing for it.
+    bool transparent = false;
 
     [[nodiscard]] bool IsRenderTarget() const noexcept { return !renderTarget.empty(); }
     // A solid texture of one RGBA colour.

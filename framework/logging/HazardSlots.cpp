@@ -55,13 +55,19 @@ struct HazardSlots::ExitHook {
 
 thread_local HazardSlots::ExitHook HazardSlots::exitHook_;
 
-HazardSlots::Record& HazardSlots::Claim() {
+bool HazardSlots::RegisterOnce() {
     static const bool barrier = [] {
         const bool available = RegisterBarrier();
         asymmetric_.store(available, std::memory_order_relaxed);
         return available;
     }();
-    static_cast<void>(barrier);
+    return barrier;
+}
+
+const bool HazardSlots::registeredAtStart_ = HazardSlots::RegisterOnce();
+
+HazardSlots::Record& HazardSlots::Claim() {
+    static_cast<void>(RegisterOnce());
     Record* claimed = nullptr;
     for (Record* r = gRecords.load(std::memory_order_acquire); r && !claimed; r = r->next) {
         if (r->taken.load(std::memory_order_relaxed)) continue;

@@ -54,6 +54,11 @@ class HazardSlots {
   private:
     struct ExitHook;
     static Record& Claim();
+    // Registers the process for the barrier once; whether it is available.
+    static bool RegisterOnce();
+    // Set by a static initializer: registering while the program still has one thread is
+    // immediate, later the system waits for every core to pass a quiet point first.
+    static const bool registeredAtStart_;
 
     inline static thread_local Record* current_ = nullptr;
     // Set once, before the first record is handed out, when the process-wide barrier works.

@@ -260,8 +260,8 @@ class IconQueue {
 
     void Submit(std::unique_ptr<Job> job) {
         if (threads_.empty()) {
-            const int n =
-                std::clamp(static_cast<int>(std::thread::hardware_concurrency()) - 1, 1, 4);
+            // A core is left to the frames.
+            const int n = std::clamp(engine::UsableCores() - 1, 1, 4);
             for (int i = 0; i < n; ++i) threads_.emplace_back([this] { Serve(); });
         }
         {
@@ -400,12 +400,13 @@ std::filesystem::path IconCacheDirectory(engine::Engine& engine) {
 
 namespace {
 
-// A transparent icon of the full size, handed out before its pixels exist.
+// A transparent icon of the full size, handed out before its pixels exist (and holding none:
+// most are never shown, and the rest are filled in soon).
 std::shared_ptr<engine::Texture> Placeholder(const Animal& animal) {
     auto texture = std::make_shared<engine::Texture>();
     texture->name = "Icons/" + animal.Icon;
     texture->width = texture->height = IconSize;
-    texture->pixels.assign(static_cast<std::size_t>(IconSize) * IconSize * 4, 0);
+    texture->transparent = true;
     return texture;
 }
 

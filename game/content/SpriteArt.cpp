@@ -1,7 +1,10 @@
 #include "game/content/SpriteArt.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <future>
 #include <memory>
@@ -11,6 +14,7 @@
 #include <glm/geometric.hpp>
 #include <glm/vec2.hpp>
 
+#include "engine/core/ThreadPriority.h"
 #include "engine/render/TextureLibrary.h"
 #include "game/content/ContentKit.h"
 
@@ -48,64 +52,110 @@ float Triangle(vec2 p, vec2 a, vec2 b, vec2 c) {
     return inside ? -d : d;
 }
 
-// One layer of a picture: a shape by its distance, filled with a colour that may vary down it.
+// One layer of a picture: a shape by its distance, filled with a colour that may vary down it
+// (a function of the row's y).
 struct Layer {
     std::function<float(vec2)> distance;
-    std::function<Color(vec2)> colour;
+    std::function<Color(float)> colour;
 };
 
-Color Flat(Color c, vec2) {
-    return c;
-}
-std::function<Color(vec2)> Solid(Color c) {
-    return [c](vec2 p) { return Flat(c, p); };
+std::function<Color(float)> Solid(Color c) {
+    return [c](float) { return c; };
 }
 // Lighter at the top, darker at the bottom; `uv.y` runs 0 at the top to 1 at the bottom.
-std::function<Color(vec2)> Gradient(Color top, Color bottom, float height) {
-    return [=](vec2 p) {
-        const float t = std::clamp(p.y / height + 0.5f, 0.0f, 1.0f);
+std::function<Color(float)> Gradient(Color top, Color bottom, float height) {
+    return [=](float y) {
+        const float t = std::clamp(y / height + 0.5f, 0.0f, 1.0f);
         return Color{top.r + (bottom.r - top.r) * t, top.g + (bottom.g - top.g) * t,
                      top.b + (bottom.b - top.b) * t, top.a + (bottom.a - top.a) * t};
     };
 }
 
-// Paints the layers over a transparent picture, in pixel units centred on the picture,
+std::uint8_t Byte(float v) {
+    return static_cast<std::uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f);
+}
+
+// Paints the layers over a transparent picture of t's size, in pixel units centred on it,
 // y downwards, with one pixel of antialiasing.
-std::shared_ptr<engine::Texture> Paint(std::string name, int width, int height,
-                                       const std::vector<Layer>& layers) {
-    auto t = std::make_shared<engine::Texture>();
-    t->name = std::move(name);
-    t->width = width;
-    t->height = height;
-    t->pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 0);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const vec2 p{static_cast<float>(x) + 0.5f - static_cast<float>(width) * 0.5f,
-                         static_cast<float>(y) + 0.5f - static_cast<float>(height) * 0.5f};
+//
+// Every layer's distance is a true distance: a step of k pixels changes it by at most k. So one
+// value far from the edge tells how many pixels to its right the layer stays wholly outside
+// (cover 0) or wholly inside (cover 1), and those are not evaluated again. Under an opaque layer
+// that covers a pixel wholly, the layers beneath cannot show: such a pixel is that layer's
+// colour. Both give the pixels that blending every layer at every pixel gives.
+void Paint(engine::Texture& t, const std::vector<Layer>& layers) {
+    const int width = t.width;
+    const int height = t.height;
+    t.pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 0);
+    // More than the rounding error of any distance here.
+    constexpr float Slack = 1.0f / 64.0f;
+    const std::size_t n = layers.size();
+    struct Known {
+        int until = 0;  // the cover is `cover` for the pixels of the row before this column
+        float cover = 0;
+    };
+    std::vector<Known> known(n);
+    std::vector<float> covers(n);
+    std::vector<Color> colours(n);                      // of the row
+    std::vector<std::array<std::uint8_t, 4>> solid(n);  // the pixel where the layer alone shows
+    for (int y = 0; y < height; ++y) {
+        const float py = static_cast<float>(y) + 0.5f - static_cast<float>(height) * 0.5f;
+        for (std::size_t i = 0; i < n; ++i) {
+            known[i] = {};
+            colours[i] = layers[i].colour(py);
+            solid[i] = {Byte(colours[i].r), Byte(colours[i].g), Byte(colours[i].b), Byte(1.0f)};
+        }
+        std::uint8_t* px =
+            &t.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) * 4];
+        for (int x = 0; x < width; ++x, px += 4) {
+            const vec2 p{static_cast<float>(x) + 0.5f - static_cast<float>(width) * 0.5f, py};
+            // From the top down to the first opaque layer that covers the pixel wholly.
+            std::size_t bottom = 0;
+            bool alone = true;  // nothing above that layer covers the pixel at all
+            for (std::size_t i = n; i-- > 0;) {
+                Known& k = known[i];
+                if (x < k.until) {
+                    covers[i] = k.cover;
+                } else {
+                    const float d = layers[i].distance(p);
+                    covers[i] = std::clamp(0.5f - d, 0.0f, 1.0f);
+                    const float far = std::abs(d) - 0.5f - Slack;
+                    if (far >= 1.0f) k = {x + 1 + static_cast<int>(far), d > 0 ? 0.0f : 1.0f};
+                }
+                if (covers[i] >= 1.0f && colours[i].a >= 1.0f) {
+                    bottom = i;
+                    break;
+                }
+                if (covers[i] > 0) alone = false;
+            }
+            if (alone && covers[bottom] >= 1.0f && colours[bottom].a >= 1.0f) {
+                // So it stays for as long as what is known of these layers holds.
+                int end = width;
+                for (std::size_t i = bottom; i < n; ++i) end = std::min(end, known[i].until);
+                end = std::max(end, x + 1);
+                for (; x < end; ++x, px += 4) std::memcpy(px, solid[bottom].data(), 4);
+                --x;
+                px -= 4;
+                continue;
+            }
             float r = 0, g = 0, b = 0, a = 0;  // premultiplied
-            for (const Layer& layer : layers) {
-                const float cover = std::clamp(0.5f - layer.distance(p), 0.0f, 1.0f);
+            for (std::size_t i = bottom; i < n; ++i) {
+                const float cover = covers[i];
                 if (cover <= 0) continue;
-                const Color c = layer.colour(p);
+                const Color& c = colours[i];
                 const float ca = c.a * cover;
                 r = c.r * ca + r * (1 - ca);
                 g = c.g * ca + g * (1 - ca);
                 b = c.b * ca + b * (1 - ca);
                 a = ca + a * (1 - ca);
             }
-            auto* px = &t->pixels[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
-                                   static_cast<std::size_t>(x)) *
-                                  4];
             const float inv = a > 0 ? 1.0f / a : 0.0f;
-            auto byte = [](float v) {
-                return static_cast<std::uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f);
-            };
-            px[0] = byte(r * inv);
-            px[1] = byte(g * inv);
-            px[2] = byte(b * inv);
-            px[3] = byte(a);
+            px[0] = Byte(r * inv);
+            px[1] = Byte(g * inv);
+            px[2] = Byte(b * inv);
+            px[3] = Byte(a);
         }
-    return t;
+    }
 }
 
 // A rounded card with a soft edge line: fill, then the fill inset by the border width.
@@ -141,14 +191,22 @@ std::vector<Layer> Chevron(float size, bool pointsLeft) {
 
 void RegisterSpriteArt(engine::Engine& engine) {
     auto& library = engine::TextureLibrary::Of(engine);
-    // Painting needs nothing but its layers: each picture is painted on a thread of its own,
-    // and all are registered in order once done.
-    std::vector<std::pair<const char*, std::future<std::shared_ptr<engine::Texture>>>> painted;
+    // Painting needs nothing but its layers: the pictures are listed first and painted on
+    // other threads while the start goes on; whoever first looks one up waits for them (the
+    // first frame, at the latest).
+    struct Order {
+        const char* id;
+        std::vector<Layer> layers;
+        std::shared_ptr<engine::Texture> picture;  // its size set, its pixels painted
+    };
+    auto painted = std::make_shared<std::vector<Order>>();
     auto add = [&](const char* id, int w, int h, std::vector<Layer> layers) {
         if (library.Find(id)) return;
-        painted.emplace_back(id, std::async(std::launch::async, [id, w, h, l = std::move(layers)] {
-                                 return Paint(id, w, h, l);
-                             }));
+        auto picture = std::make_shared<engine::Texture>();
+        picture->name = id;
+        picture->width = w;
+        picture->height = h;
+        painted->push_back({id, std::move(layers), std::move(picture)});
     };
     const Color edge = Rgb(214, 208, 196);
     add(sprites::Panel, 256, 256,
@@ -202,7 +260,26 @@ void RegisterSpriteArt(engine::Engine& engine) {
           Solid(Rgb(70, 70, 82))}});
     add(sprites::Show, 64, 64, Chevron(48, false));
     add(sprites::Hide, 64, 64, Chevron(48, true));
-    for (auto& [id, picture] : painted) library.Register(id, picture.get());
+    if (painted->empty()) return;
+    // One thread per core but the one the start runs on, at least one and at most three (more
+    // cost about what they would save).
+    const int threads = std::clamp(engine::UsableCores() - 1, 1, 3);
+    const std::shared_future<void> ready =
+        std::async(std::launch::async, [painted, threads] {
+            std::atomic<std::size_t> next{0};
+            auto paint = [&] {
+                for (std::size_t i = next++; i < painted->size(); i = next++) {
+                    Order& o = (*painted)[i];
+                    Paint(*o.picture, o.layers);
+                }
+            };
+            std::vector<std::future<void>> helpers;
+            for (int i = 1; i < threads; ++i)
+                helpers.push_back(std::async(std::launch::async, paint));
+            paint();
+            for (std::future<void>& h : helpers) h.get();
+        }).share();
+    for (const Order& o : *painted) library.RegisterLater(o.id, o.picture, ready);
 }
 
 }  // namespace zoofold::content

@@ -393,6 +393,32 @@ TEST_F(RenderUiTest, APictureDrawnAtAnotherSizeShowsItsPartAndFollowsItsPixels) 
     EXPECT_TRUE(Near(At(110, 50), Blue));
 }
 
+TEST_F(RenderUiTest, AClearPictureWithoutPixelsDrawsNothingUntilItsPixelsArrive) {
+    // Handed out before it is drawn: no pixels, only its size.
+    auto picture = std::make_shared<Texture>();
+    picture->name = "later";
+    picture->width = picture->height = 8;
+    picture->transparent = true;
+    Canvas& canvas = PixelCanvas();
+    Box(canvas.Owner(), "Under", {10, 10, 40, 40}, Blue);
+    RawImage& raw = UiFactory::CreateRect(canvas.Owner(), "Over").Owner().AddComponent<RawImage>();
+    Place(raw, {10, 10, 40, 40});
+    raw.texture = picture;
+    Draw();
+    // Not a plain white quad, and no complaint about the missing pixels.
+    EXPECT_EQ(WhereColor(Blue).count, 40 * 40);
+    for (const auto& entry : Log().Entries())
+        EXPECT_EQ(entry.message.find("later"), std::string::npos) << entry.message;
+
+    // Filled in on the main thread between frames, as the icon workers do.
+    Texture filled = Texture::Solid(8, 8, 255, 0, 0);
+    filled.name = picture->name;
+    filled.version = picture->version + 1;
+    *picture = std::move(filled);
+    Draw();
+    EXPECT_EQ(WhereColor(Red).count, 40 * 40);
+}
+
 TEST_F(RenderUiTest, AClickOnTheDrawnPixelsOfAButtonClicksThatButton) {
     Canvas& canvas = PixelCanvas();
     const Color colours[3] = {Red, Blue, {0, 1, 0, 1}};

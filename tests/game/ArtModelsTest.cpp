@@ -6,11 +6,14 @@
 #include <map>
 #include <set>
 
+#include "engine/render/TextureLibrary.h"
 #include "engine/scene/MeshRenderer.h"
 #include "game/catalogue/AnimalDatabase.h"
 #include "game/content/AnimalIcons.h"
 #include "game/content/AnimalLook.h"
 #include "game/content/AnimalModels.h"
+#include "game/content/ContentKit.h"
+#include "game/content/SpriteArt.h"
 #include "game/view/AnimalModelFactory.h"
 #include "tests/game/GameFixture.h"
 
@@ -254,9 +257,11 @@ TEST_F(ArtModelsTest, BackgroundIconsMatchTheDrawnOnesAndComeFromTheCacheUntilTh
     auto first = content::BuildAnimalIconLater(E(), Named("Lion").Icon);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->width, content::IconSize);
+    EXPECT_TRUE(first->transparent);
     EXPECT_EQ(Stats(*first).coverage, 0.0);
     content::FinishAnimalIcons(E());
     EXPECT_EQ(content::PendingAnimalIcons(E()), 0);
+    EXPECT_FALSE(first->transparent);
     EXPECT_EQ(first->pixels, drawn->pixels);
     EXPECT_GT(first->version, 0u);
     EXPECT_EQ(content::AnimalIconWork(E()).drawn, before.drawn + 1);
@@ -307,6 +312,46 @@ TEST_F(ArtModelsTest, HeadlessFramesShowBackgroundIconsFromTheSecondFrameAfterTh
     for (std::size_t i = 0; i < icons.size(); ++i) {
         EXPECT_GT(Stats(*icons[i]).coverage, 0.05) << BaseNames[i];
         EXPECT_EQ(AnimalModelFactory::Icon(E(), Named(BaseNames[i]).Icon), icons[i]) << "made once";
+    }
+}
+
+// The UI pictures, pixel for pixel as shipped: the painter steps over runs of pixels it can
+// tell apart without evaluating them, which must not change a single one.
+TEST_F(ArtModelsTest, SpritePicturesArePaintedExactlyAsShipped) {
+    struct Pinned {
+        const char* id;
+        int width, height;
+        std::uint64_t hash;  // FNV-1a of the RGBA bytes
+    };
+    namespace s = content::sprites;
+    const Pinned pinned[] = {
+        {s::Panel, 256, 256, 0xf6f1e69be5c0dffbull},
+        {s::Button, 256, 96, 0xfa3911d76a024a1bull},
+        {s::ButtonSelected, 256, 96, 0x167a3ea55c2e5da3ull},
+        {s::Merge, 256, 96, 0x8206dee5e43b7a13ull},
+        {s::MergeAgain, 256, 96, 0xb7733318bf461fa3ull},
+        {s::AnimalBase, 128, 128, 0x3e217eeffea3f7bbull},
+        {s::AnimalHybrid, 128, 128, 0x82c843b86d97981full},
+        {s::AnimalLocked, 128, 128, 0x0d316290f62e0ed7ull},
+        {s::AnimalVideo, 128, 128, 0x0cdb280366c45d6bull},
+        {s::Outline, 128, 128, 0x0b1241a765809d53ull},
+        {s::VideoBadge, 64, 64, 0x737fd7b86d779e84ull},
+        {s::Finger, 64, 64, 0xed1bfacc20ef2f43ull},
+        {s::Run, 64, 64, 0xc412d1eb29d48923ull},
+        {s::Fly, 64, 64, 0x40ea4fb82e82a7b3ull},
+        {s::Show, 64, 64, 0xa7f27806711c1683ull},
+        {s::Hide, 64, 64, 0x62354a0407baf183ull},
+    };
+    content::RegisterSpriteArt(E());
+    for (const Pinned& p : pinned) {
+        SCOPED_TRACE(p.id);
+        const auto picture = engine::TextureLibrary::Of(E()).Find(p.id);
+        ASSERT_NE(picture, nullptr);
+        EXPECT_EQ(picture->width, p.width);
+        EXPECT_EQ(picture->height, p.height);
+        std::uint64_t h = 1469598103934665603ull;
+        for (const std::uint8_t byte : picture->pixels) h = (h ^ byte) * 1099511628211ull;
+        EXPECT_EQ(h, p.hash) << std::hex << "0x" << h;
     }
 }
 

@@ -567,6 +567,8 @@ void SdlRenderer::DrawItem(const UiItem& item) {
         if (!picture)
             WarnOnce("renderer: no sprite \"" + item.sprite + "\"; drawn as a plain quad");
     }
+    // Blending a clear picture changes no pixel.
+    if (picture && picture->transparent && !picture->IsRenderTarget()) return;
     SDL_Texture* texture = TextureFor(picture);
     if (picture && picture->IsRenderTarget() && !texture) return;  // nothing drawn into it yet
     if (item.fill == FillMethod::Radial360 && item.fillAmount < 1.0f) {

@@ -1,38 +1,62 @@
 #include "engine/render/sdl/TtfFonts.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
+#include <utility>
 
 namespace engine {
 
 namespace {
 
-// The whole file in one read (a font is close to a megabyte).
-std::vector<unsigned char> ReadAll(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in) return {};
-    const std::streamoff size = in.tellg();
-    if (size <= 0) return {};
-    std::vector<unsigned char> bytes(static_cast<std::size_t>(size));
-    in.seekg(0);
-    if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size)))
-        return {};
-    return bytes;
-}
-
 // The first candidate that reads as a file.
-std::filesystem::path FindFace(bool bold, std::vector<unsigned char>& bytes) {
+std::filesystem::path FindFace(bool bold, TtfFonts::MappedFile& bytes) {
     for (const auto& path : TtfFonts::CandidatePaths(bold)) {
         std::error_code ec;
         if (!std::filesystem::is_regular_file(path, ec)) continue;
-        bytes = ReadAll(path);
-        if (!bytes.empty()) return path;
+        bytes = TtfFonts::MappedFile(path);
+        if (!bytes.Empty()) return path;
     }
     return {};
 }
 
 }  // namespace
+
+// Mapped rather than read: a face is close to a megabyte, and most of it is never looked at.
+TtfFonts::MappedFile::MappedFile(const std::filesystem::path& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat st {};
+    if (fstat(fd, &st) == 0 && st.st_size > 0) {
+        void* p =
+            mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+        if (p != MAP_FAILED) {
+            data_ = static_cast<const unsigned char*>(p);
+            size_ = static_cast<std::size_t>(st.st_size);
+        }
+    }
+    close(fd);
+}
+
+TtfFonts::MappedFile::~MappedFile() {
+    if (data_) munmap(const_cast<unsigned char*>(data_), size_);
+}
+
+TtfFonts::MappedFile::MappedFile(MappedFile&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}
+
+TtfFonts::MappedFile& TtfFonts::MappedFile::operator=(MappedFile&& other) noexcept {
+    if (this != &other) {
+        if (data_) munmap(const_cast<unsigned char*>(data_), size_);
+        data_ = std::exchange(other.data_, nullptr);
+        size_ = std::exchange(other.size_, 0);
+    }
+    return *this;
+}
 
 std::vector<std::filesystem::path> TtfFonts::CandidatePaths(bool bold) {
     std::vector<std::filesystem::path> out;
@@ -81,9 +105,9 @@ TTF_Font* TtfFonts::At(int pixelSize, bool bold) {
     pixelSize = std::clamp(pixelSize, 1, 2048);
     const auto key = std::make_pair(pixelSize, bold);
     if (const auto it = open_.find(key); it != open_.end()) return it->second;
-    const bool ownBold = bold && !boldBytes_.empty();
-    const auto& bytes = ownBold ? boldBytes_ : regularBytes_;
-    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+    const bool ownBold = bold && !boldBytes_.Empty();
+    const MappedFile& bytes = ownBold ? boldBytes_ : regularBytes_;
+    SDL_RWops* rw = SDL_RWFromConstMem(bytes.Data(), static_cast<int>(bytes.Size()));
     TTF_Font* font = rw ? TTF_OpenFontRW(rw, 1, pixelSize) : nullptr;
     if (!font) return nullptr;
     // Light hinting with subpixel placement keeps widths in proportion to the size.

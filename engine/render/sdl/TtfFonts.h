@@ -38,12 +38,29 @@ class TtfFonts {
     // Width in pixels of one line of UTF-8 text at `pixelSize`.
     [[nodiscard]] int LineWidth(std::string_view line, int pixelSize, bool bold);
 
+    // A font file mapped into memory, read only (its pages are the system's file cache).
+    class MappedFile {
+      public:
+        MappedFile() = default;
+        explicit MappedFile(const std::filesystem::path& path);
+        ~MappedFile();
+        MappedFile(MappedFile&& other) noexcept;
+        MappedFile& operator=(MappedFile&& other) noexcept;
+        [[nodiscard]] const unsigned char* Data() const noexcept { return data_; }
+        [[nodiscard]] std::size_t Size() const noexcept { return size_; }
+        [[nodiscard]] bool Empty() const noexcept { return size_ == 0; }
+
+      private:
+        const unsigned char* data_ = nullptr;
+        std::size_t size_ = 0;
+    };
+
   private:
     TtfFonts() = default;
     std::filesystem::path regularPath_;
     std::filesystem::path boldPath_;
-    std::vector<unsigned char> regularBytes_;
-    std::vector<unsigned char> boldBytes_;
+    MappedFile regularBytes_;
+    MappedFile boldBytes_;
     std::map<std::pair<int, bool>, TTF_Font*> open_;
     bool ttfStarted_ = false;
 };
