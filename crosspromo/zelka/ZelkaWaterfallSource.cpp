@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -11,6 +12,7 @@
 #include "crosspromo/zelka/ZelkaConfigNode.h"
 #include "crosspromo/zelka/ZelkaWireRecords.h"
 #include "framework/logging/Log.h"
+#include "framework/threading/PoolTask.h"
 #include "framework/util/TextUtility.h"
 #include "framework/web/HttpClient.h"
 #include "metadata/IApplicationMetadataService.h"
@@ -118,8 +120,16 @@ Task<void> FetchIdentifierAndQuery(std::shared_ptr<State> state) {
     }
 }
 
-void ProcessResponse(State& state, const ZelkaConfigNode& config, std::string_view text) {
-    ParsedQueueResponse parsed = ParseQueueResponse(text);
+// The answer parsed on the thread pool: a large queue is no hitch in the frame. Shared, so that
+// the awaiting coroutine gets it without a copy.
+Task<std::shared_ptr<const ParsedQueueResponse>> ParseOnThreadPool(std::string text) {
+    return RunOnThreadPool([text = std::move(text)] {
+        return std::make_shared<const ParsedQueueResponse>(ParseQueueResponse(text));
+    });
+}
+
+void ProcessResponse(State& state, const ZelkaConfigNode& config,
+                     const ParsedQueueResponse& parsed) {
     LogProblems(parsed.problems);
     if (!parsed.response) {
         Log::Warning("[zelka] Queue response was successful, but the response body is null!");
@@ -177,7 +187,8 @@ Task<void> SendQueueRequest(std::shared_ptr<State> state, std::shared_ptr<ZelkaC
                         "[zelka] queue request was successful, but no content is available for "
                         "this app.");
                 } else {
-                    ProcessResponse(*state, *config, response->body);
+                    const auto parsed = co_await ParseOnThreadPool(std::move(response->body));
+                    ProcessResponse(*state, *config, *parsed);
                 }
                 co_return;
             }
