@@ -2,7 +2,9 @@
 // service with the server connector, from Initialize until the queue of 20 promoted apps has
 // been answered, every unit has an ad ready and every fetch the prewarm asks for has ended (the
 // full-screen video of all 20 apps, which their interstitial and rewarded creations share, the
-// first banner and square, the two host pages: 24 files); a frame every 0.1 ms.
+// first banner and square, the two host pages: 24 files); a frame every 0.1 ms. The same run
+// against a server that waits 50 ms before each answer, as a mobile round trip does, puts the
+// loopback figures in context.
 //
 // The split of the wall time:
 // - own work: CPU time our client code spends on the start-up's path on any of our threads,
@@ -52,6 +54,8 @@ namespace fs = std::filesystem;
 using tessary::AdUnit;
 
 constexpr int Apps = 20;
+// Milliseconds the distant server waits before each answer.
+constexpr long DistantLatencyMs = 50;
 
 double CpuSeconds(clockid_t clock) {
     timespec t{};
@@ -85,8 +89,12 @@ struct Startup : zelka_bench::ZelkaBenchWorld {
                    .creatives = creatives,
                    .keepAlive = std::chrono::seconds(1),
                    .idleTimeout = std::chrono::minutes(10)});
-        config->serviceUrl = dev.Url("/");
-        config->bannerHtmlContainer = dev.Url("/creatives/banner.html");
+        // The same answers after a mobile round trip.
+        distant.Start({.catalogue = file,
+                       .creatives = creatives,
+                       .latencies = {{"*", DistantLatencyMs}},
+                       .keepAlive = std::chrono::seconds(1),
+                       .idleTimeout = std::chrono::minutes(10)});
 
         tessary::CrossPromoKindTable kinds;
         kinds.waterfallsSources.push_back(
@@ -96,7 +104,17 @@ struct Startup : zelka_bench::ZelkaBenchWorld {
              }});
         tessary::CrossPromoKinds::Replace(std::move(kinds));
     }
-    ~Startup() { tessary::CrossPromoKinds::Reset(); }
+    ~Startup() {
+        distant.Stop();
+        tessary::CrossPromoKinds::Reset();
+    }
+
+    // The connector asks `server` (the queue, the banner host page; the creatives follow from
+    // its answers).
+    void Use(const zelka_dev::ZelkaDevServer& server) {
+        config->serviceUrl = server.Url("/");
+        config->bannerHtmlContainer = server.Url("/creatives/banner.html");
+    }
 
     // Each creative streamed to the cache directory by the framework's file download on the
     // transfer pool; its end is delivered on the main thread.
@@ -117,6 +135,7 @@ struct Startup : zelka_bench::ZelkaBenchWorld {
         };
     }
     std::vector<std::unique_ptr<tessary::FileDownloadRequest>> downloads;
+    zelka_dev::ZelkaDevServer distant;
 };
 
 Startup& Shared() {
@@ -124,8 +143,13 @@ Startup& Shared() {
     return startup;
 }
 
+// Argument: the server's latency in milliseconds (0: loopback as it is).
 void BM_HouseAdsStartupToReady20Apps(benchmark::State& state) {
     Startup& startup = Shared();
+    if (state.range(0) == 0)
+        startup.Use(startup.dev);
+    else
+        startup.Use(startup.distant);
     double wall = 0, mainCpu = 0, poolCpu = 0, processCpu = 0;
     int files = 0, frames = 0;
     for (auto _ : state) {
@@ -185,6 +209,8 @@ void BM_HouseAdsStartupToReady20Apps(benchmark::State& state) {
     state.counters["files"] = files;
 }
 BENCHMARK(BM_HouseAdsStartupToReady20Apps)
+    ->Arg(0)
+    ->Arg(DistantLatencyMs)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(2.0);
