@@ -81,6 +81,7 @@ std::string QueueBody() {
 void BM_ZelkaQueueToWaterfalls20Apps(benchmark::State& state) {
     World& world = Shared();
     std::size_t entries = 0;
+    double frameCpu = 0;
     for (auto _ : state) {
         std::map<AdUnit, std::shared_ptr<CountingController>> controllers;
         for (AdUnit unit :
@@ -90,7 +91,7 @@ void BM_ZelkaQueueToWaterfalls20Apps(benchmark::State& state) {
         source.Initialize([&](AdUnit unit) -> std::shared_ptr<tessary::IAdUnitController> {
             return controllers.at(unit);
         });
-        world.PumpUntil([&] {
+        frameCpu += world.PumpUntilCountingFrames([&] {
             for (const auto& [unit, controller] : controllers)
                 if (controller->deliveries == 0) return false;
             return true;
@@ -100,6 +101,8 @@ void BM_ZelkaQueueToWaterfalls20Apps(benchmark::State& state) {
         source.Deinitialize();
     }
     state.counters["entries"] = static_cast<double>(entries);
+    // What the frames that deliver the answer cost the main thread.
+    state.counters["frames_cpu_ms"] = frameCpu / static_cast<double>(state.iterations()) * 1e3;
 }
 BENCHMARK(BM_ZelkaQueueToWaterfalls20Apps)
     ->Unit(benchmark::kMillisecond)

@@ -12,7 +12,6 @@
 #include "crosspromo/zelka/ZelkaConfigNode.h"
 #include "crosspromo/zelka/ZelkaWireRecords.h"
 #include "framework/logging/Log.h"
-#include "framework/threading/PoolTask.h"
 #include "framework/util/TextUtility.h"
 #include "framework/web/HttpClient.h"
 #include "metadata/IApplicationMetadataService.h"
@@ -120,12 +119,24 @@ Task<void> FetchIdentifierAndQuery(std::shared_ptr<State> state) {
     }
 }
 
-// The answer parsed on the thread pool: a large queue is no hitch in the frame. Shared, so that
-// the awaiting coroutine gets it without a copy.
-Task<std::shared_ptr<const ParsedQueueResponse>> ParseOnThreadPool(std::string text) {
-    return RunOnThreadPool([text = std::move(text)] {
-        return std::make_shared<const ParsedQueueResponse>(ParseQueueResponse(text));
-    });
+// A queue answer as the transfer thread leaves it: a successful body is parsed there, so that a
+// large queue is no hitch in the frame and its text is never copied.
+struct QueueAnswer {
+    long status = 0;
+    std::string badRequestBody;                         // of a 400, for the log
+    std::shared_ptr<const ParsedQueueResponse> parsed;  // of a 2xx other than 204
+};
+
+QueueAnswer ReadQueueAnswer(HttpResponse& response) {
+    QueueAnswer answer;
+    answer.status = response.status;
+    if (response.status == 400) {
+        answer.badRequestBody = std::move(response.body);
+    } else if (response.IsSuccess() && response.status != 204) {
+        answer.parsed =
+            std::make_shared<const ParsedQueueResponse>(ParseQueueResponse(response.body));
+    }
+    return answer;
 }
 
 void ProcessResponse(State& state, const ZelkaConfigNode& config,
@@ -168,27 +179,31 @@ Task<void> SendQueueRequest(std::shared_ptr<State> state, std::shared_ptr<ZelkaC
         for (int attempt = 1; attempt <= ZelkaWaterfallSource::MaxAttempts; ++attempt) {
             Log::InfoFormat("Querying {0} on attempt {1} of {2}", url, attempt,
                             ZelkaWaterfallSource::MaxAttempts);
-            std::optional<HttpResponse> response;
+            std::optional<QueueAnswer> response;
             try {
-                response =
-                    co_await state->client.PostAsync(url, body, std::string(JsonContentType));
+                HttpRequest request;
+                request.method = "POST";
+                request.url = url;
+                request.body = body;
+                request.headers.emplace_back("Content-Type", std::string(JsonContentType));
+                response = co_await state->client.SendAsync<QueueAnswer>(std::move(request),
+                                                                         ReadQueueAnswer);
             } catch (const HttpRequestError&) {
                 // A failed attempt without a response.
             }
             const long status = response ? response->status : 0;
             if (status == 400) {
                 Log::Error("[zelka] Bad Request. No retry attempts will be made.\nRequest sent:" +
-                           body + "\nResponse received:" + response->body);
+                           body + "\nResponse received:" + response->badRequestBody);
                 co_return;
             }
-            if (response && response->IsSuccess()) {
+            if (status >= 200 && status <= 299) {
                 if (status == 204) {
                     Log::Info(
                         "[zelka] queue request was successful, but no content is available for "
                         "this app.");
                 } else {
-                    const auto parsed = co_await ParseOnThreadPool(std::move(response->body));
-                    ProcessResponse(*state, *config, *parsed);
+                    ProcessResponse(*state, *config, *response->parsed);
                 }
                 co_return;
             }

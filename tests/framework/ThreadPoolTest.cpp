@@ -11,13 +11,10 @@
 #include <stdexcept>
 #include <stop_token>
 #include <string>
-#include <thread>
 
-#include "framework/threading/PoolTask.h"
 #include "framework/threading/ThreadPool.h"
 #include "framework/threading/ThreadUtility.h"
 #include "tests/support/EngineFixture.h"
-#include "tests/support/TaskPump.h"
 
 namespace {
 
@@ -153,38 +150,6 @@ TEST(ThreadPoolTest, CpuTimeSumsTheCpuClocksOfThePoolThreads) {
 }
 
 class ThreadUtilityPoolTest : public testing_support::EngineFixture {};
-
-// The work runs on a pool thread, never the main thread; the coroutine that awaits it goes on
-// on the main thread with the result, or with the exception the work threw.
-TEST_F(ThreadUtilityPoolTest, RunOnThreadPoolHandsTheResultBackToTheMainThread) {
-    ThreadUtility::SetMainThreadId();
-    const auto main = std::this_thread::get_id();
-    struct Seen {
-        std::thread::id work, resumed;
-        std::string outcome;
-    };
-    const auto run = [&](bool fail) -> tessary::Task<Seen> {
-        Seen seen;
-        try {
-            seen.outcome = co_await tessary::RunOnThreadPool([&seen, fail] {
-                seen.work = std::this_thread::get_id();
-                if (fail) throw std::runtime_error("bad answer");
-                return std::string("parsed");
-            });
-        } catch (const std::runtime_error& error) {
-            seen.outcome = error.what();
-        }
-        seen.resumed = std::this_thread::get_id();
-        co_return seen;
-    };
-    for (const bool fail : {false, true}) {
-        const Seen seen = testing_support::AwaitTask(run(fail));
-        EXPECT_EQ(seen.outcome, fail ? "bad answer" : "parsed");
-        EXPECT_NE(seen.work, main);
-        EXPECT_NE(seen.work, std::thread::id());
-        EXPECT_EQ(seen.resumed, main);
-    }
-}
 
 TEST_F(ThreadUtilityPoolTest, TheEnginesPoolStopsWithTheEngine) {
     std::atomic<bool> sawStop{false};
