@@ -17,16 +17,21 @@
 //   client does nothing. Where our threads work at once, their CPU times add up, so the wait
 //   is a lower bound.
 // Every frame of the loop is counted as own work, also those with nothing to deliver;
-// BM_IdleFramesFor10ms shows what such a frame costs.
+// BM_IdleFramesFor10ms shows what such a frame costs. BM_BareTransfers24Files, the peer, makes
+// the same exchanges with libcurl alone: the floor of fetching and storing the files here.
 #include <benchmark/benchmark.h>
-
+#include <curl/curl.h>
+#include <fcntl.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -209,6 +214,147 @@ void BM_HouseAdsStartupToReady20Apps(benchmark::State& state) {
     state.counters["files"] = files;
 }
 BENCHMARK(BM_HouseAdsStartupToReady20Apps)
+    ->Arg(0)
+    ->Arg(DistantLatencyMs)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
+
+// The peer: the same 25 exchanges with libcurl alone on one thread, nothing of ours: the queue
+// request, then the same 24 files three at a time on one multi handle (connections kept between
+// runs), each written to a temporary file and renamed into place. Its CPU time is the floor of
+// fetching and storing these files on this machine.
+class BareTransfers {
+  public:
+    static constexpr int Parallel = 3;
+
+    BareTransfers()
+        : multi_(curl_multi_init()),
+          json_(curl_slist_append(nullptr, "Content-Type: application/json; charset=utf-8")) {
+        for (Slot& slot : slots_) slot.easy = curl_easy_init();
+    }
+    ~BareTransfers() {
+        for (Slot& slot : slots_) curl_easy_cleanup(slot.easy);
+        curl_multi_cleanup(multi_);
+        curl_slist_free_all(json_);
+    }
+    BareTransfers(const BareTransfers&) = delete;
+    BareTransfers& operator=(const BareTransfers&) = delete;
+
+    // The number of files stored.
+    int Run(const zelka_dev::ZelkaDevServer& server, const std::string& queueBody,
+            const fs::path& directory) {
+        std::vector<std::string> files{"app0-square.mp4", "app0-banner.png", "banner.html",
+                                       "fullscreen.html"};
+        for (int i = 0; i < Apps; ++i) files.push_back("app" + std::to_string(i) + "-portrait.mp4");
+        Slot& queue = slots_[0];
+        curl_easy_setopt(queue.easy, CURLOPT_POSTFIELDS, queueBody.c_str());
+        curl_easy_setopt(queue.easy, CURLOPT_HTTPHEADER, json_);
+        Start(queue, server.Url("/api/queue"), {});
+        long status = 0;
+        Drive([&](Slot& slot) { curl_easy_getinfo(slot.easy, CURLINFO_RESPONSE_CODE, &status); });
+        if (status != 200) return 0;
+        curl_easy_setopt(queue.easy, CURLOPT_HTTPHEADER, nullptr);
+        curl_easy_setopt(queue.easy, CURLOPT_HTTPGET, 1L);
+        std::size_t next = 0;
+        int stored = 0;
+        const auto startNext = [&](Slot& slot) {
+            if (next < files.size()) {
+                Start(slot, server.Url("/creatives/" + files[next]), directory / files[next]);
+                ++next;
+            }
+        };
+        for (Slot& slot : slots_) startNext(slot);
+        Drive([&](Slot& slot) {
+            if (Store(slot)) ++stored;
+            startNext(slot);
+        });
+        return stored;
+    }
+
+  private:
+    struct Slot {
+        CURL* easy = nullptr;
+        std::string body;
+        fs::path destination;
+        bool running = false;
+    };
+
+    static std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* slot) {
+        static_cast<Slot*>(slot)->body.append(data, size * count);
+        return size * count;
+    }
+
+    void Start(Slot& slot, const std::string& url, fs::path destination) {
+        slot.body.clear();
+        slot.destination = std::move(destination);
+        slot.running = true;
+        curl_easy_setopt(slot.easy, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(slot.easy, CURLOPT_WRITEFUNCTION, &BareTransfers::OnBody);
+        curl_easy_setopt(slot.easy, CURLOPT_WRITEDATA, &slot);
+        curl_multi_add_handle(multi_, slot.easy);
+    }
+
+    // Runs the transfers until none is left; `ended` may start another on the slot.
+    template <class Ended>
+    void Drive(const Ended& ended) {
+        for (;;) {
+            int running = 0;
+            curl_multi_perform(multi_, &running);
+            int left = 0;
+            while (CURLMsg* message = curl_multi_info_read(multi_, &left)) {
+                if (message->msg != CURLMSG_DONE) continue;
+                curl_multi_remove_handle(multi_, message->easy_handle);
+                for (Slot& slot : slots_)
+                    if (slot.easy == message->easy_handle && slot.running) {
+                        slot.running = false;
+                        ended(slot);
+                    }
+            }
+            bool any = false;
+            for (const Slot& slot : slots_) any = any || slot.running;
+            if (!any) return;
+            curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
+        }
+    }
+
+    static bool Store(const Slot& slot) {
+        std::string temporary = slot.destination.string() + ".part-XXXXXX";
+        const int fd = mkostemp(temporary.data(), O_CLOEXEC);
+        if (fd < 0) return false;
+        const bool written = ::write(fd, slot.body.data(), slot.body.size()) ==
+                             static_cast<ssize_t>(slot.body.size());
+        ::close(fd);
+        return written && ::rename(temporary.c_str(), slot.destination.c_str()) == 0;
+    }
+
+    CURLM* multi_;
+    curl_slist* json_;
+    Slot slots_[Parallel];
+};
+
+void BM_BareTransfers24Files(benchmark::State& state) {
+    Startup& startup = Shared();
+    static BareTransfers bare;
+    const zelka_dev::ZelkaDevServer& server = state.range(0) == 0 ? startup.dev : startup.distant;
+    const std::string body = zelka_bench::QueueBody();
+    const fs::path directory = startup.work.Path() / "bare";
+    double wall = 0, cpu = 0;
+    int files = 0;
+    for (auto _ : state) {
+        fs::remove_all(directory);
+        fs::create_directories(directory);
+        const auto wall0 = std::chrono::steady_clock::now();
+        cpu += MainCpuOf([&] { files = bare.Run(server, body, directory); });
+        wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
+    }
+    const double runs = static_cast<double>(state.iterations());
+    state.counters["wall_ms"] = wall / runs * 1e3;
+    state.counters["cpu_ms"] = cpu / runs * 1e3;
+    state.counters["cpu_pct"] = wall > 0 ? cpu / wall * 100.0 : 0.0;
+    state.counters["files"] = files;
+}
+BENCHMARK(BM_BareTransfers24Files)
     ->Arg(0)
     ->Arg(DistantLatencyMs)
     ->Unit(benchmark::kMillisecond)

@@ -16,6 +16,7 @@
 
 #include "crosspromo/zelka/ZelkaConfigNode.h"
 #include "crosspromo/zelka/ZelkaEnvironment.h"
+#include "crosspromo/zelka/ZelkaWireRecords.h"
 #include "engine/core/Engine.h"
 #include "framework/threading/FrameHostService.h"
 #include "framework/threading/Task.h"
@@ -39,6 +40,17 @@ class BenchMetadata final : public tessary::IApplicationMetadataService {
   private:
     std::string id_ = "com.brindle.zoofold";
 };
+
+// The request body the connector sends with the world's environment (the same for every run).
+inline std::string QueueBody() {
+    tessary::QueuePayload payload;
+    payload.idfa = std::string(tessary::ZeroAdvertisingId);
+    payload.appId = "com.brindle.zoofold";
+    payload.deviceRegion = "AT";
+    payload.deviceLanguage = "de";
+    payload.adUnits = {"banner", "video", "interstitial", "rewarded"};
+    return tessary::wire::ToJsonText(payload);
+}
 
 struct ZelkaBenchWorld {
     test_servers::ScratchDir work;
