@@ -2,6 +2,8 @@
 // What the connector benchmarks share: an engine with a frame host in a scratch directory, the
 // development server answering from a catalogue of promoted apps, and the connector's
 // environment on fixed device values (no consent or identifier services).
+#include <time.h>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +16,7 @@
 
 #include "crosspromo/zelka/ZelkaConfigNode.h"
 #include "crosspromo/zelka/ZelkaEnvironment.h"
+#include "crosspromo/zelka/ZelkaWireRecords.h"
 #include "engine/core/Engine.h"
 #include "framework/threading/FrameHostService.h"
 #include "framework/threading/Task.h"
@@ -37,6 +40,17 @@ class BenchMetadata final : public tessary::IApplicationMetadataService {
   private:
     std::string id_ = "com.brindle.zoofold";
 };
+
+// The request body the connector sends with the world's environment (the same for every run).
+inline std::string QueueBody() {
+    tessary::QueuePayload payload;
+    payload.idfa = std::string(tessary::ZeroAdvertisingId);
+    payload.appId = "com.brindle.zoofold";
+    payload.deviceRegion = "AT";
+    payload.deviceLanguage = "de";
+    payload.adUnits = {"banner", "video", "interstitial", "rewarded"};
+    return tessary::wire::ToJsonText(payload);
+}
 
 struct ZelkaBenchWorld {
     test_servers::ScratchDir work;
@@ -106,6 +120,25 @@ struct ZelkaBenchWorld {
             engine->StepFrames(1);
             std::this_thread::yield();
         }
+    }
+
+    // The same; returns the main thread's CPU seconds spent in the frames (its thread CPU clock;
+    // the yields between frames not counted).
+    template <class Done>
+    double PumpUntilCountingFrames(const Done& done) {
+        const auto cpu = [] {
+            timespec used{};
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &used);
+            return static_cast<double>(used.tv_sec) + static_cast<double>(used.tv_nsec) * 1e-9;
+        };
+        double spent = 0;
+        while (!done()) {
+            const double start = cpu();
+            engine->StepFrames(1);
+            spent += cpu() - start;
+            std::this_thread::yield();
+        }
+        return spent;
     }
 };
 

@@ -67,20 +67,10 @@ World& Shared() {
     return world;
 }
 
-// The request body the connector sends (the same for every run).
-std::string QueueBody() {
-    tessary::QueuePayload payload;
-    payload.idfa = std::string(tessary::ZeroAdvertisingId);
-    payload.appId = "com.brindle.zoofold";
-    payload.deviceRegion = "AT";
-    payload.deviceLanguage = "de";
-    payload.adUnits = {"banner", "video", "interstitial", "rewarded"};
-    return tessary::wire::ToJsonText(payload);
-}
-
 void BM_ZelkaQueueToWaterfalls20Apps(benchmark::State& state) {
     World& world = Shared();
     std::size_t entries = 0;
+    double frameCpu = 0;
     for (auto _ : state) {
         std::map<AdUnit, std::shared_ptr<CountingController>> controllers;
         for (AdUnit unit :
@@ -90,7 +80,7 @@ void BM_ZelkaQueueToWaterfalls20Apps(benchmark::State& state) {
         source.Initialize([&](AdUnit unit) -> std::shared_ptr<tessary::IAdUnitController> {
             return controllers.at(unit);
         });
-        world.PumpUntil([&] {
+        frameCpu += world.PumpUntilCountingFrames([&] {
             for (const auto& [unit, controller] : controllers)
                 if (controller->deliveries == 0) return false;
             return true;
@@ -100,6 +90,8 @@ void BM_ZelkaQueueToWaterfalls20Apps(benchmark::State& state) {
         source.Deinitialize();
     }
     state.counters["entries"] = static_cast<double>(entries);
+    // What the frames that deliver the answer cost the main thread.
+    state.counters["frames_cpu_ms"] = frameCpu / static_cast<double>(state.iterations()) * 1e3;
 }
 BENCHMARK(BM_ZelkaQueueToWaterfalls20Apps)
     ->Unit(benchmark::kMillisecond)
@@ -110,7 +102,7 @@ void BM_BareQueueExchange20Apps(benchmark::State& state) {
     World& world = Shared();
     tessary::HttpClient client;
     const std::string url = tessary::ReplaceUrlPath(world.config->serviceUrl, "api/queue");
-    const std::string body = QueueBody();
+    const std::string body = zelka_bench::QueueBody();
     std::size_t bytes = 0;
     for (auto _ : state) {
         auto task = client.PostAsync(url, body, std::string(tessary::JsonContentType));
@@ -125,7 +117,7 @@ std::string QueueAnswer() {
     World& world = Shared();
     tessary::HttpClient client;
     auto task = client.PostAsync(tessary::ReplaceUrlPath(world.config->serviceUrl, "api/queue"),
-                                 QueueBody(), std::string(tessary::JsonContentType));
+                                 zelka_bench::QueueBody(), std::string(tessary::JsonContentType));
     world.PumpUntil([&] { return task.IsCompleted(); });
     return task.Result().body;
 }

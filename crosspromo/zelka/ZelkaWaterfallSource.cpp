@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -118,8 +119,28 @@ Task<void> FetchIdentifierAndQuery(std::shared_ptr<State> state) {
     }
 }
 
-void ProcessResponse(State& state, const ZelkaConfigNode& config, std::string_view text) {
-    ParsedQueueResponse parsed = ParseQueueResponse(text);
+// A queue answer as the transfer thread leaves it: a successful body is parsed there, so that a
+// large queue is no hitch in the frame and its text is never copied.
+struct QueueAnswer {
+    long status = 0;
+    std::string badRequestBody;                         // of a 400, for the log
+    std::shared_ptr<const ParsedQueueResponse> parsed;  // of a 2xx other than 204
+};
+
+QueueAnswer ReadQueueAnswer(HttpResponse& response) {
+    QueueAnswer answer;
+    answer.status = response.status;
+    if (response.status == 400) {
+        answer.badRequestBody = std::move(response.body);
+    } else if (response.IsSuccess() && response.status != 204) {
+        answer.parsed =
+            std::make_shared<const ParsedQueueResponse>(ParseQueueResponse(response.body));
+    }
+    return answer;
+}
+
+void ProcessResponse(State& state, const ZelkaConfigNode& config,
+                     const ParsedQueueResponse& parsed) {
     LogProblems(parsed.problems);
     if (!parsed.response) {
         Log::Warning("[zelka] Queue response was successful, but the response body is null!");
@@ -158,26 +179,31 @@ Task<void> SendQueueRequest(std::shared_ptr<State> state, std::shared_ptr<ZelkaC
         for (int attempt = 1; attempt <= ZelkaWaterfallSource::MaxAttempts; ++attempt) {
             Log::InfoFormat("Querying {0} on attempt {1} of {2}", url, attempt,
                             ZelkaWaterfallSource::MaxAttempts);
-            std::optional<HttpResponse> response;
+            std::optional<QueueAnswer> response;
             try {
-                response =
-                    co_await state->client.PostAsync(url, body, std::string(JsonContentType));
+                HttpRequest request;
+                request.method = "POST";
+                request.url = url;
+                request.body = body;
+                request.headers.emplace_back("Content-Type", std::string(JsonContentType));
+                response = co_await state->client.SendAsync<QueueAnswer>(std::move(request),
+                                                                         ReadQueueAnswer);
             } catch (const HttpRequestError&) {
                 // A failed attempt without a response.
             }
             const long status = response ? response->status : 0;
             if (status == 400) {
                 Log::Error("[zelka] Bad Request. No retry attempts will be made.\nRequest sent:" +
-                           body + "\nResponse received:" + response->body);
+                           body + "\nResponse received:" + response->badRequestBody);
                 co_return;
             }
-            if (response && response->IsSuccess()) {
+            if (status >= 200 && status <= 299) {
                 if (status == 204) {
                     Log::Info(
                         "[zelka] queue request was successful, but no content is available for "
                         "this app.");
                 } else {
-                    ProcessResponse(*state, *config, response->body);
+                    ProcessResponse(*state, *config, *response->parsed);
                 }
                 co_return;
             }

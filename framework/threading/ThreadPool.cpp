@@ -1,6 +1,7 @@
 #include "framework/threading/ThreadPool.h"
 
 #include <pthread.h>
+#include <time.h>
 
 #include <exception>
 #include <utility>
@@ -51,6 +52,21 @@ void ThreadPool::Stop() {
 std::size_t ThreadPool::ThreadCount() const {
     std::lock_guard lock(mutex_);
     return threads_.size();
+}
+
+std::chrono::nanoseconds ThreadPool::CpuTime() const {
+    std::lock_guard lock(mutex_);
+    std::chrono::nanoseconds total{0};
+    for (const std::thread& thread : threads_) {
+        clockid_t clock{};
+        timespec used{};
+        // The threads are joined only by Stop, which empties the list under the same lock.
+        if (pthread_getcpuclockid(const_cast<std::thread&>(thread).native_handle(), &clock) != 0 ||
+            clock_gettime(clock, &used) != 0)
+            continue;
+        total += std::chrono::seconds(used.tv_sec) + std::chrono::nanoseconds(used.tv_nsec);
+    }
+    return total;
 }
 
 void ThreadPool::Run() {

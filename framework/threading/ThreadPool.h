@@ -3,6 +3,7 @@
 // demand up to the limit and live until the pool stops. Each work item gets the pool's stop
 // token: stopping the pool requests stop, runs what is still queued with the stop requested,
 // and joins the threads.
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -32,6 +33,9 @@ class ThreadPool {
     [[nodiscard]] std::size_t MaxThreads() const noexcept { return maxThreads_; }
     // Threads started so far (never more than MaxThreads()).
     [[nodiscard]] std::size_t ThreadCount() const;
+    // The CPU time the pool's threads have used so far, summed over them (their thread CPU
+    // clocks); zero after Stop.
+    [[nodiscard]] std::chrono::nanoseconds CpuTime() const;
 
   private:
     void Run();

@@ -70,6 +70,9 @@ constexpr const char* DiskFullLog = "Can't start download, because disk is full"
 constexpr const char* DiskFullText = "There is no space on the disk to download the file";
 // Larger than libcurl's default: fewer callbacks and writes per megabyte.
 constexpr long TransferBufferSize = 512 * 1024;
+// The body is gathered up to this much before it is written: a typical creative takes one write
+// instead of one per piece received.
+constexpr std::size_t WriteChunkSize = 256 * 1024;
 
 std::atomic<bool> gDispatchToMainThreadByDefault{false};
 
@@ -313,6 +316,7 @@ class FileTransfer {
             const std::string next = location;
             if (auto refusal = RedirectRefusal(url, next, hop))
                 return Failure(std::move(*refusal), AnalyzeHttpStatusCode(status));
+            pending_.clear();
             if (const int error = file_.Clear(); error != 0) {
                 return IoFailure(error);
             }
@@ -328,6 +332,7 @@ class FileTransfer {
     }
 
     Ending Finish() {
+        if (const int error = Flush(); error != 0) return IoFailure(error);
         if (const int error = file_.Close(); error != 0) return IoFailure(error);
         if (state_->cancel.Requested()) return Cancelled();
         const bool overwrite = state_->overwriteIfExists.load(std::memory_order_relaxed);
@@ -373,13 +378,18 @@ class FileTransfer {
         long status = 0;
         curl_easy_getinfo(transfer.easy_, CURLINFO_RESPONSE_CODE, &status);
         if (status >= 300 && status <= 399) return bytes;  // a redirect's body is not the file
-        if (const int error = transfer.file_.Write(data, bytes); error != 0) {
-            transfer.writeError_ = error;
-            return 0;
-        }
-        transfer.bodyBytes_ += bytes;
         curl_off_t total = -1;
         curl_easy_getinfo(transfer.easy_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &total);
+        if (transfer.pending_.empty() && total > 0)
+            transfer.pending_.reserve(std::min(WriteChunkSize, static_cast<std::size_t>(total)));
+        transfer.pending_.append(data, bytes);
+        if (transfer.pending_.size() >= WriteChunkSize) {
+            if (const int error = transfer.Flush(); error != 0) {
+                transfer.writeError_ = error;
+                return 0;
+            }
+        }
+        transfer.bodyBytes_ += bytes;
         int percent = 0;
         if (total > 0) {
             percent = static_cast<int>(std::min<curl_off_t>(
@@ -389,8 +399,17 @@ class FileTransfer {
         return bytes;
     }
 
+    // Writes what has been gathered; the error number on failure, else 0.
+    [[nodiscard]] int Flush() noexcept {
+        const int error = file_.Write(pending_.data(), pending_.size());
+        pending_.clear();
+        return error;
+    }
+
     std::shared_ptr<State> state_;
     TemporaryFile& file_;
+    // Received and not yet written.
+    std::string pending_;
     CURL* easy_ = nullptr;
     char errorBuffer_[CURL_ERROR_SIZE] = {};
     Clock::time_point lastActivity_;

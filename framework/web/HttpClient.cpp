@@ -6,6 +6,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "framework/threading/ExceptionText.h"
 #include "framework/threading/ThreadUtility.h"
@@ -176,16 +177,17 @@ class HttpExchange {
     char errorBuffer_[CURL_ERROR_SIZE] = {};
 };
 
-// A queued exchange: what the pool thread needs, and the task it completes.
+// A queued exchange: what the pool thread needs, and where its end goes.
 struct PendingExchange {
-    PendingExchange(HttpRequest r, CancellationToken token)
+    PendingExchange(HttpRequest r, CancellationToken token,
+                    std::shared_ptr<detail::HttpCompletion> c)
         : request(std::move(r)),
-          source(token),
+          completion(std::move(c)),
           cancel(std::make_shared<CurlCancel>()),
           watch(std::move(token), [cancel = cancel] { cancel->Request(); }) {}
 
     HttpRequest request;
-    TaskSource<HttpResponse> source;
+    std::shared_ptr<detail::HttpCompletion> completion;
     std::shared_ptr<CurlCancel> cancel;
     std::stop_callback<std::function<void()>> watch;
 };
@@ -193,6 +195,8 @@ struct PendingExchange {
 void RunExchange(PendingExchange& pending, const std::stop_token& stop) {
     const std::stop_callback onStop(stop, [cancel = pending.cancel] { cancel->Request(); });
     const std::string url = pending.request.url;
+    detail::HttpCompletion& completion = *pending.completion;
+    std::optional<HttpResponse> response;
     try {
         if (pending.cancel->Requested()) throw TaskCancelled();
         EnsureCurl();
@@ -202,19 +206,29 @@ void RunExchange(PendingExchange& pending, const std::stop_token& stop) {
             CurlCancel& cancel;
             ~Detach() { cancel.Detach(); }
         } detach{*pending.cancel};
-        HttpResponse response =
-            HttpExchange(std::move(pending.request), *pending.cancel).Run(handles);
-        pending.source.TrySetResult(std::move(response));
+        response = HttpExchange(std::move(pending.request), *pending.cancel).Run(handles);
     } catch (const TaskCancelled&) {
-        pending.source.TrySetCancelled();
+        completion.Cancel();
     } catch (const HttpRequestError&) {
-        pending.source.TrySetException(std::current_exception());
+        completion.Fail(std::current_exception());
     } catch (...) {
         // Anything else (out of memory, libcurl unusable) is no response either.
-        pending.source.TrySetException(std::make_exception_ptr(
+        completion.Fail(std::make_exception_ptr(
             HttpRequestError(ExceptionText(std::current_exception()), url)));
     }
+    if (response) completion.Succeed(*response);
 }
+
+// The plain exchange: the response itself is the result.
+class Responding final : public detail::HttpCompletion {
+  public:
+    explicit Responding(CancellationToken token) : source(std::move(token)) {}
+    void Succeed(HttpResponse& response) override { source.TrySetResult(std::move(response)); }
+    void Fail(std::exception_ptr error) override { source.TrySetException(std::move(error)); }
+    void Cancel() override { source.TrySetCancelled(); }
+
+    TaskSource<HttpResponse> source;
+};
 
 struct StatusName {
     long status;
@@ -297,11 +311,18 @@ HttpClient::HttpClient(bool followRedirects) : followRedirects_(followRedirects)
 
 Task<HttpResponse> HttpClient::SendAsync(HttpRequest request, CancellationToken token) {
     if (token.stop_requested()) return Task<HttpResponse>::Cancelled();
-    auto pending = std::make_shared<PendingExchange>(std::move(request), std::move(token));
-    Task<HttpResponse> task = pending->source.GetTask();
+    auto completion = std::make_shared<Responding>(token);
+    Task<HttpResponse> task = completion->source.GetTask();
+    Queue(std::move(request), std::move(token), std::move(completion));
+    return task;
+}
+
+void HttpClient::Queue(HttpRequest request, CancellationToken token,
+                       std::shared_ptr<detail::HttpCompletion> completion) {
+    auto pending = std::make_shared<PendingExchange>(std::move(request), std::move(token),
+                                                     std::move(completion));
     ThreadUtility::QueueOnThreadPool(
         [pending](std::stop_token stop) { RunExchange(*pending, stop); });
-    return task;
 }
 
 Task<HttpResponse> HttpClient::GetAsync(std::string url, CancellationToken token) {

@@ -4,11 +4,15 @@
 // DownloadWebClient::DefaultCaBundle()); redirects go to http and https only, never from https to
 // http, at most DownloadWebClient::MaxRedirects. A response of any status is a result; only a
 // transport failure (no response) throws HttpRequestError.
+#include <exception>
+#include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -53,6 +57,19 @@ class HttpRequestError : public std::runtime_error {
     std::string source_;
 };
 
+namespace detail {
+
+// Where an exchange's end goes, on the transfer thread.
+class HttpCompletion {
+  public:
+    virtual ~HttpCompletion() = default;
+    virtual void Succeed(HttpResponse& response) = 0;
+    virtual void Fail(std::exception_ptr error) = 0;
+    virtual void Cancel() = 0;
+};
+
+}  // namespace detail
+
 class HttpClient {
   public:
     // The inactivity time-out of requests that give none.
@@ -68,13 +85,53 @@ class HttpClient {
     // status (4xx and 5xx included) is a normal response. A cancelled token ends the exchange at
     // once and the task as cancelled.
     Task<HttpResponse> SendAsync(HttpRequest request, CancellationToken token = {});
+    // The same exchange, with `read` run on the transfer thread on the response (of any status),
+    // so that a large answer is parsed off the awaiting thread and never copied. The task ends
+    // with what `read` returns, or faults with what it throws.
+    template <class T>
+    requires(!std::is_void_v<T>) Task<T> SendAsync(HttpRequest request,
+                                                   std::function<T(HttpResponse&)> read,
+                                                   CancellationToken token = {});
     Task<HttpResponse> GetAsync(std::string url, CancellationToken token = {});
     Task<HttpResponse> PostAsync(std::string url, std::string body, std::string contentType,
                                  CancellationToken token = {});
 
   private:
+    static void Queue(HttpRequest request, CancellationToken token,
+                      std::shared_ptr<detail::HttpCompletion> completion);
+
     bool followRedirects_;
 };
+
+template <class T>
+requires(!std::is_void_v<T>) Task<T> HttpClient::SendAsync(HttpRequest request,
+                                                           std::function<T(HttpResponse&)> read,
+                                                           CancellationToken token) {
+    if (token.stop_requested()) return Task<T>::Cancelled();
+    class Reading final : public detail::HttpCompletion {
+      public:
+        Reading(CancellationToken t, std::function<T(HttpResponse&)> r)
+            : source(std::move(t)), read_(std::move(r)) {}
+        void Succeed(HttpResponse& response) override {
+            try {
+                source.TrySetResult(read_(response));
+            } catch (...) {
+                source.TrySetException(std::current_exception());
+            }
+        }
+        void Fail(std::exception_ptr error) override { source.TrySetException(std::move(error)); }
+        void Cancel() override { source.TrySetCancelled(); }
+
+        TaskSource<T> source;
+
+      private:
+        std::function<T(HttpResponse&)> read_;
+    };
+    auto completion = std::make_shared<Reading>(token, std::move(read));
+    Task<T> task = completion->source.GetTask();
+    Queue(std::move(request), std::move(token), std::move(completion));
+    return task;
+}
 
 // The name of a standard status in PascalCase ("OK", "NoContent", "NotFound",
 // "InternalServerError"), else the number.

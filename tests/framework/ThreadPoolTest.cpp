@@ -2,8 +2,10 @@
 // queued, everything queued runs once, and stopping tells running and queued work to stop
 // instead of dropping it.
 #include <gtest/gtest.h>
+#include <time.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <stdexcept>
@@ -104,6 +106,47 @@ TEST(ThreadPoolTest, WorkThatThrowsIsLoggedAndThePoolGoesOn) {
     pool.Queue([&](std::stop_token) { after = true; });
     pool.Stop();
     EXPECT_TRUE(after.load());
+}
+
+// The pool's CPU time is its threads' own: the work burns CPU on two threads while the caller
+// only waits, so a figure from the caller's clock or from one thread would fall short.
+TEST(ThreadPoolTest, CpuTimeSumsTheCpuClocksOfThePoolThreads) {
+    using namespace std::chrono_literals;
+    const auto threadCpu = [] {
+        timespec used{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &used);
+        return std::chrono::seconds(used.tv_sec) + std::chrono::nanoseconds(used.tv_nsec);
+    };
+    ThreadPool pool(2);
+    EXPECT_EQ(pool.CpuTime(), 0ns) << "no thread yet";
+    Gate gate;
+    std::atomic<int> burnt{0};
+    std::mutex mutex;
+    std::condition_variable changed;
+    for (int i = 0; i < 2; ++i)
+        pool.Queue([&](std::stop_token) {
+            // Both threads run at once: the second item cannot wait for the first.
+            gate.Pass();
+            const auto start = threadCpu();
+            volatile unsigned sink = 0;
+            while (threadCpu() - start < 30ms) sink = sink + 1;
+            {
+                std::lock_guard lock(mutex);
+                ++burnt;
+            }
+            changed.notify_all();
+        });
+    const auto callerBefore = threadCpu();
+    gate.Open();
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return burnt == 2; });
+    }
+    EXPECT_EQ(pool.ThreadCount(), 2u);
+    EXPECT_GE(pool.CpuTime(), 60ms);
+    EXPECT_LT(threadCpu() - callerBefore, 30ms) << "the caller waited";
+    pool.Stop();
+    EXPECT_EQ(pool.CpuTime(), 0ns) << "the threads are gone";
 }
 
 class ThreadUtilityPoolTest : public testing_support::EngineFixture {};

@@ -1,6 +1,7 @@
 // The development cross-promotion server through the framework's HTTP client: the queue answer
 // member by member, the tracking addresses, events and impression data, creatives, every fault,
 // the record, stopping by itself, and the executable with its creatives script.
+#include <curl/curl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -402,6 +403,40 @@ TEST_F(ZelkaDevTest, StopsByItselfAfterTheRequestCount) {
     server_.Wait();
     EXPECT_FALSE(server_.Running());
     EXPECT_EQ(server_.Record().size(), 2u);
+}
+
+// Three requests on one libcurl handle: each opens a connection of its own unless the server
+// keeps them alive, then the first one serves all three.
+TEST_F(ZelkaDevTest, KeepAliveLetsAClientReuseItsConnection) {
+    const struct {
+        std::chrono::seconds keepAlive;
+        long connections;
+    } cases[] = {{std::chrono::seconds(0), 3}, {std::chrono::seconds(1), 1}};
+    for (const auto& c : cases) {
+        ZelkaDevServer server;
+        ASSERT_GT(server.Start({.keepAlive = c.keepAlive}), 0);
+        CURL* easy = curl_easy_init();
+        ASSERT_NE(easy, nullptr);
+        const std::string url = server.Url("/impression/banner/com.brindle.tilecastle");
+        curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(
+            easy, CURLOPT_WRITEFUNCTION,
+            +[](char*, std::size_t size, std::size_t count, void*) { return size * count; });
+        long connections = 0;
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_EQ(curl_easy_perform(easy), CURLE_OK);
+            long status = 0, opened = 0;
+            curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+            curl_easy_getinfo(easy, CURLINFO_NUM_CONNECTS, &opened);
+            EXPECT_EQ(status, 200);
+            connections += opened;
+        }
+        // The client closes first, so the stop does not wait for the idle connection.
+        curl_easy_cleanup(easy);
+        server.Stop();
+        EXPECT_EQ(connections, c.connections) << "keep-alive " << c.keepAlive.count() << " s";
+        EXPECT_EQ(server.Record().size(), 3u);
+    }
 }
 
 TEST_F(ZelkaDevTest, ServesHttpsWithTheTestCertificate) {

@@ -22,6 +22,8 @@ namespace {
 constexpr const char* Units[] = {"banner", "video", "interstitial", "rewarded"};
 constexpr const char* StoreLink = "https://play.google.com/store/apps/details?id=";
 constexpr long FailFirstStatus = 503;
+// Requests one kept-alive connection serves before it is closed.
+constexpr std::size_t KeptAliveRequests = 1000;
 
 bool IsUnit(std::string_view word) {
     return std::ranges::find(Units, word) != std::end(Units);
@@ -180,9 +182,13 @@ int ZelkaDevServer::Start(ZelkaDevOptions options) {
     if (!server_->is_valid())
         throw std::runtime_error("zelka-dev: cannot set up the server (certificate or key)");
     server_->set_tcp_nodelay(true);
-    // One request a connection: an idle kept-alive connection would hold a worker (and a stop)
-    // for the keep-alive time-out.
-    server_->set_keep_alive_max_count(1);
+    // An idle kept-alive connection holds a worker (and a stop) for the keep-alive time-out.
+    if (options_.keepAlive.count() > 0) {
+        server_->set_keep_alive_max_count(KeptAliveRequests);
+        server_->set_keep_alive_timeout(static_cast<time_t>(options_.keepAlive.count()));
+    } else {
+        server_->set_keep_alive_max_count(1);
+    }
     Route();
     // Loopback only.
     if (options_.port == 0) {

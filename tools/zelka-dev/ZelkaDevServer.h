@@ -79,6 +79,10 @@ struct ZelkaDevOptions {
     // Impression data is answered {"status":"error", ...} instead of {"status":"ok"}.
     bool rejectImpressionData = false;
 
+    // How long a connection stays open for the next request; 0: one request a connection, so
+    // that a stop is immediate. Longer: the client may reuse its connections, and a stop waits
+    // for idle ones up to this long.
+    std::chrono::seconds keepAlive{0};
     // Stops after this long without a request; 0: never.
     std::chrono::milliseconds idleTimeout{std::chrono::minutes(2)};
     // Stops after answering this many requests; 0: no limit.

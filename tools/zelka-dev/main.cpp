@@ -56,6 +56,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> statuses, latencies, failFirst;
     bool emptyQueues = false, listCreatives = false;
     double idleSeconds = 1800;
+    unsigned keepAliveSeconds = 0;
     app.add_option("--port", options.port, "Port on 127.0.0.1 (0: any free one)")
         ->check(CLI::Range(0, 65535));
     app.add_option("--port-file", portFile, "Write the port to this file once listening");
@@ -91,6 +92,10 @@ int main(int argc, char** argv) {
                    "(0: never)")
         ->capture_default_str()
         ->check(CLI::NonNegativeNumber);
+    app.add_option("--keep-alive", keepAliveSeconds,
+                   "Keep connections open this many seconds for the next request (0: one request "
+                   "a connection; longer: a stop waits for idle connections up to this long)")
+        ->capture_default_str();
     app.add_option("--max-requests", options.maxRequests,
                    "Stop after this many requests (0: no limit)");
     app.add_flag(
@@ -115,6 +120,7 @@ int main(int argc, char** argv) {
         options.certificate = certificate;
         options.key = key;
         options.idleTimeout = std::chrono::milliseconds(static_cast<long long>(idleSeconds * 1000));
+        options.keepAlive = std::chrono::seconds(keepAliveSeconds);
     } catch (const std::exception& e) {
         std::cerr << "zelka-dev: " << e.what() << "\n";
         return 2;

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <optional>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -268,6 +269,46 @@ TEST_F(HttpClientTest, TaskStartedOnTheMainThreadResumesThereAfterEachExchange) 
     EXPECT_FALSE(task.IsCompleted()) << "the exchange runs on the pool, not in the call";
     EXPECT_TRUE(Await(task));
     EXPECT_TRUE(Await(ErrorReachesTheMainThread(client_)));
+}
+
+// A reader runs on the transfer thread on every response (an error status too) and its result
+// reaches the awaiter on the main thread; what it throws faults the task; without a response it
+// never runs and the request error stays.
+TEST_F(HttpClientTest, ReaderRunsOnTheTransferThreadAndItsResultOrErrorIsTheTasks) {
+    struct Read {
+        long status;
+        std::size_t bytes;
+        bool onMain;
+    };
+    const auto reader = [](HttpResponse& response) {
+        if (response.status == 418) throw std::runtime_error("unreadable");
+        return Read{response.status, response.body.size(), ThreadUtility::IsMainThread()};
+    };
+    const struct {
+        const char* path;
+        long status;
+        std::size_t bytes;
+    } answers[] = {{"/file/2048", 200, 2048}, {"/echo?status=503", 503, 0}};
+    for (const auto& answer : answers) {
+        const Read read =
+            Await(client_.SendAsync<Read>(HttpRequest{.url = Plain().Url(answer.path)}, reader));
+        EXPECT_EQ(read.status, answer.status) << answer.path;
+        if (answer.bytes > 0) {
+            EXPECT_EQ(read.bytes, answer.bytes);
+        }
+        EXPECT_FALSE(read.onMain) << answer.path;
+    }
+    EXPECT_THROW(
+        Await(client_.SendAsync<Read>(HttpRequest{.url = Plain().Url("/echo?status=418")}, reader)),
+        std::runtime_error);
+    bool called = false;
+    EXPECT_THROW(Await(client_.SendAsync<Read>(HttpRequest{.url = "http://127.0.0.1:1/"},
+                                               [&called](HttpResponse&) {
+                                                   called = true;
+                                                   return Read{};
+                                               })),
+                 HttpRequestError);
+    EXPECT_FALSE(called);
 }
 
 TEST_F(HttpClientTest, CancellationEndsARunningExchangeAtOnce) {
