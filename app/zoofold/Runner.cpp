@@ -23,6 +23,7 @@
 #include "engine/storage/PreferenceStore.h"
 #include "engine/ui/Screen.h"
 #include "framework/services/CoreStartup.h"
+#include "framework/services/StartupTimeline.h"
 #include "framework/web/DownloadWebClient.h"
 #include "platform/device/Device.h"
 #include "platform/record/VendorRecord.h"
@@ -135,6 +136,7 @@ int Runner::Run() {
     eo.batchMode = options_.headless;
     if (windowed) eo.clock = std::make_shared<engine::RealClock>();
     engine::Engine engine(eo);
+    tessary::StartupTimeline::Begin();
     engine.App().SetBatchMode(options_.headless);
     platform::Device& device = platform::Device::Of(engine);
     device.Configure(std::move(sandbox));
@@ -212,6 +214,7 @@ int Runner::Run() {
             engine.StepFrame();
         ++frame;
         if (recorder) recorder->AfterFrame(engine, engine.Clock().Now() - startTime);
+        if (options_.afterFrame && !options_.afterFrame(engine)) break;
         if (windowed) {
             // The frame-rate cap: wait out the rest of this frame's share of a second, without
             // trying to catch up after a stall.
