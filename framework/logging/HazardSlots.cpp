@@ -55,13 +55,19 @@ struct HazardSlots::ExitHook {
 
 thread_local HazardSlots::ExitHook HazardSlots::exitHook_;
 
-HazardSlots::Record& HazardSlots::Claim() {
-    static const bool barrier = [] {
-        const bool available = RegisterBarrier();
-        asymmetric_.store(available, std::memory_order_relaxed);
-        return available;
+bool HazardSlots::Barrier() {
+    static const bool available = [] {
+        const bool registered = RegisterBarrier();
+        asymmetric_.store(registered, std::memory_order_relaxed);
+        return registered;
     }();
-    static_cast<void>(barrier);
+    return available;
+}
+
+const bool HazardSlots::barrierAtLoad_ = HazardSlots::Barrier();
+
+HazardSlots::Record& HazardSlots::Claim() {
+    static_cast<void>(Barrier());
     Record* claimed = nullptr;
     for (Record* r = gRecords.load(std::memory_order_acquire); r && !claimed; r = r->next) {
         if (r->taken.load(std::memory_order_relaxed)) continue;

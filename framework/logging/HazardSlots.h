@@ -54,6 +54,11 @@ class HazardSlots {
   private:
     struct ExitHook;
     static Record& Claim();
+    // Registers the process for the barrier once and sets asymmetric_; whether it works.
+    static bool Barrier();
+    // Registering while the process has a single thread is quick; once other threads run the
+    // kernel first waits for a grace period (tens of milliseconds). So it happens at load time.
+    static const bool barrierAtLoad_;
 
     inline static thread_local Record* current_ = nullptr;
     // Set once, before the first record is handed out, when the process-wide barrier works.
