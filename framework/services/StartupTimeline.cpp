@@ -67,6 +67,14 @@ void StartupTimeline::ServiceFinished(std::size_t index, bool succeeded) {
     entries[index].succeeded = succeeded;
 }
 
+StartupTimeline::Span::Span(std::string_view name, TimelineEntry::Kind kind)
+    : index_(OpenService(name, kind)) {}
+
+StartupTimeline::Span::~Span() {
+    ServiceCallReturned(index_);
+    ServiceFinished(index_, true);
+}
+
 const std::vector<TimelineEntry>& StartupTimeline::Entries() {
     return State().entries;
 }
@@ -89,8 +97,10 @@ std::string StartupTimeline::Format() {
         else
             std::snprintf(tail, sizeof tail, ": %.3f ms in the call, no result yet\n",
                           Millis(e.callSeconds));
-        out += (e.kind == TimelineEntry::Kind::Service ? "[service] " : "[framework] ") + e.name +
-               tail;
+        const char* kind = e.kind == TimelineEntry::Kind::Service     ? "[service] "
+                           : e.kind == TimelineEntry::Kind::Framework ? "[framework] "
+                                                                      : "[runner] ";
+        out += kind + e.name + tail;
     }
     return out;
 }

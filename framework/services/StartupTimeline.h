@@ -11,8 +11,9 @@
 namespace tessary {
 
 struct TimelineEntry {
-    // Step: a point; Service: a service's start; Framework: a piece of the registry's own start.
-    enum class Kind { Step, Service, Framework };
+    // Step: a point; Service: a service's start; Framework: a piece of the registry's own start;
+    // Runner: a piece of the application's start around them.
+    enum class Kind { Step, Service, Framework, Runner };
     Kind kind = Kind::Step;
     std::string name;
     double seconds = 0;      // engine real time since start when reached (virtual headless)
@@ -41,11 +42,23 @@ class StartupTimeline {
     static void ServiceCallReturned(std::size_t index);
     static void ServiceFinished(std::size_t index, bool succeeded);
 
+    // A piece of work on the calling thread, from the span's making to its end.
+    class Span {
+      public:
+        Span(std::string_view name, TimelineEntry::Kind kind);
+        ~Span();
+        Span(const Span&) = delete;
+        Span& operator=(const Span&) = delete;
+
+      private:
+        std::size_t index_;
+    };
+
     [[nodiscard]] static const std::vector<TimelineEntry>& Entries();
     // Wall seconds since the timeline began.
     [[nodiscard]] static double WallNow();
     // One line per entry: "  12.345 s    3.210 ms  step", and for a service (or a piece of the
-    // registry's start, "[framework] NAME: ...")
+    // registry's start, "[framework] NAME: ...", or of the application's, "[runner] NAME: ...")
     // "  0.000 s    1.500 ms  [service] NAME: 0.400 ms in the call, 0.450 ms to its result".
     [[nodiscard]] static std::string Format();
 };

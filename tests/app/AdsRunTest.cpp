@@ -29,7 +29,7 @@ std::vector<std::string> MatchingLines(const std::string& out, const std::string
 }
 
 // The lines of a --log-startup print without their times, the SDK's steps or the other entries
-// ("[service] NAME: ...", "[framework] NAME: ...").
+// ("[service] NAME: ...", "[framework] NAME: ...", "[runner] NAME: ...").
 std::vector<std::string> StartupLines(const std::string& out, bool sdkSteps) {
     std::vector<std::string> steps;
     std::istringstream in(out);
@@ -42,7 +42,7 @@ std::vector<std::string> StartupLines(const std::string& out, bool sdkSteps) {
         const auto mark = line.find(" ms  ");
         if (!inside || mark == std::string::npos || line.find(" s ") > mark) continue;
         const std::string entry = line.substr(mark + 5);
-        const bool other = entry.starts_with("[service] ") || entry.starts_with("[framework] ");
+        const bool other = entry.starts_with('[');
         if (other != sdkSteps) steps.push_back(entry);
     }
     return steps;
@@ -180,7 +180,12 @@ TEST_F(AdsRunTest, LogStartupPrintsTheOrderAndASecondRunSkipsTheDeepLinkWait) {
     // start-up order, each with its result.
     const std::vector<std::string> others = StartupLines(first.out, false);
     ASSERT_FALSE(others.empty()) << first.out;
-    EXPECT_TRUE(others.front().starts_with("[framework] configuration: ")) << others.front();
+    EXPECT_TRUE(others.front().starts_with("[runner] device: ")) << others.front();
+    EXPECT_EQ(std::count_if(others.begin(), others.end(),
+                            [](const std::string& line) {
+                                return line.starts_with("[framework] configuration: ");
+                            }),
+              1);
     std::vector<std::string> services;
     for (const std::string& line : others) {
         EXPECT_NE(line.find(" to its result"), std::string::npos) << line;
