@@ -11,6 +11,8 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <cstdint>
 #include <ctime>
 #include <fstream>
 #include <iterator>
@@ -115,8 +117,13 @@ std::optional<PreferenceType> TypeFromCode(std::int64_t code) noexcept {
 // synchronous=NORMAL in WAL mode writes each commit into the -wal file before the call returns
 // and syncs only at checkpoints: a crash of the process cannot lose a returned write (the data
 // is in the OS page cache); only a power loss or OS crash can drop the most recent commits.
-// Save() checkpoints, which syncs.
+// Save() has the store's syncer thread sync them.
 constexpr const char* SynchronousSql = "PRAGMA synchronous=NORMAL;";
+// The log is checkpointed into the main file once it holds this many pages (SQLite's own
+// automatic checkpoint, which would run inside the committing call, is off); below it a sync
+// of the log alone makes the commits durable. Each completed checkpoint makes the next commit
+// start the log afresh, which syncs the log's header in the committing call.
+constexpr int CheckpointPages = 1000;
 constexpr const char* WalSql = "PRAGMA journal_mode=WAL;";
 // A no-op when the table exists, whatever its layout.
 constexpr const char* SchemaSql =
@@ -194,6 +201,23 @@ struct PreferenceStore::Impl {
     // Why the last open attempt failed, for the log.
     std::string openError;
 
+    // The syncer: a thread of its own with its own connection, started by the first request.
+    // Requests arriving while it syncs are served together by its next round.
+    std::mutex syncMutex;
+    std::condition_variable syncWake;
+    std::condition_variable syncDone;
+    std::thread syncer;
+    std::uint64_t syncRequested = 0;
+    std::uint64_t syncCompleted = 0;
+    bool syncStop = false;
+    // Set when the next round must checkpoint whatever the log's size (closing).
+    bool checkpointWanted = false;
+    // The syncer's failures, logged on the calling thread by the next Save, WaitForSaved or
+    // close: a log sink need not be safe to call from another thread.
+    std::vector<std::string> syncErrors;
+    // Pages in the log after this connection's last commit.
+    std::atomic<int> walPages{0};
+
     ~Impl() { Close(false); }
 
     void Error(const std::string& message) const {
@@ -218,6 +242,7 @@ struct PreferenceStore::Impl {
     }
 
     void Close(bool keepWal) {
+        StopSyncer(!keepWal);
         walIndex = nullptr;
         walChecked = false;
         mirror.clear();
@@ -316,7 +341,128 @@ struct PreferenceStore::Impl {
         if ((rc = Exec(SchemaSql)) != SQLITE_OK) return layout(rc);
         if ((rc = Prepare()) != SQLITE_OK) return layout(rc);
         if (!inMemory && (rc = Exec(WalSql)) != SQLITE_OK) return rc;
+        // Replaces the automatic checkpoint.
+        if (!inMemory) sqlite3_wal_hook(db, &OnCommit, this);
         return SQLITE_OK;
+    }
+
+    static int OnCommit(void* self, sqlite3*, const char*, int pages) {
+        auto* impl = static_cast<Impl*>(self);
+        impl->walPages.store(pages, std::memory_order_relaxed);
+        if (pages >= CheckpointPages) impl->RequestSync(false);
+        return SQLITE_OK;
+    }
+
+    // Asks the syncer for a round (starting it when needed); `checkpoint` forces a checkpoint.
+    void RequestSync(bool checkpoint) {
+        std::lock_guard lock(syncMutex);
+        ++syncRequested;
+        checkpointWanted = checkpointWanted || checkpoint;
+        if (!syncer.joinable()) {
+            syncStop = false;
+            syncer = std::thread([this] { RunSyncer(); });
+        }
+        syncWake.notify_one();
+    }
+
+    // Waits until every round requested so far has ended.
+    void WaitForSync() {
+        std::unique_lock lock(syncMutex);
+        const std::uint64_t target = syncRequested;
+        syncDone.wait(lock, [&] { return syncCompleted >= target; });
+    }
+
+    // Ends the syncer after its pending rounds, with a final checkpoint when `checkpoint`, so
+    // that the connection's close finds nothing left to copy.
+    void StopSyncer(bool checkpoint) {
+        {
+            std::lock_guard lock(syncMutex);
+            if (!syncer.joinable()) return;
+        }
+        if (checkpoint) RequestSync(true);
+        {
+            std::lock_guard lock(syncMutex);
+            syncStop = true;
+            syncWake.notify_one();
+        }
+        syncer.join();
+        LogSyncErrors();
+    }
+
+    void LogSyncErrors() {
+        std::vector<std::string> errors;
+        {
+            std::lock_guard lock(syncMutex);
+            errors.swap(syncErrors);
+        }
+        for (const auto& error : errors) Error(error);
+    }
+
+    void RunSyncer() {
+        sqlite3* connection = nullptr;
+        std::unique_lock lock(syncMutex);
+        for (;;) {
+            syncWake.wait(lock, [&] { return syncStop || syncCompleted < syncRequested; });
+            if (syncCompleted == syncRequested) break;
+            const std::uint64_t target = syncRequested;
+            const bool checkpoint =
+                checkpointWanted || walPages.load(std::memory_order_relaxed) >= CheckpointPages;
+            checkpointWanted = false;
+            lock.unlock();
+            std::string error = Sync(connection, checkpoint);
+            lock.lock();
+            if (!error.empty()) syncErrors.push_back(std::move(error));
+            syncCompleted = target;
+            syncDone.notify_all();
+        }
+        lock.unlock();
+        sqlite3_close_v2(connection);
+    }
+
+    // One round of the syncer on its own connection (opened at its first round): a checkpoint,
+    // which syncs the log and the main file, or a sync of the log alone. An error text, empty
+    // when it worked.
+    std::string Sync(sqlite3*& connection, bool checkpoint) const {
+        const auto failed = [&](int rc) {
+            std::string message =
+                "Preference store: could not save " + file.string() + ": " + sqlite3_errstr(rc);
+            if (const char* detail = connection ? sqlite3_errmsg(connection) : nullptr;
+                detail && std::string_view(detail) != sqlite3_errstr(rc))
+                message += std::string(" (") + detail + ")";
+            return message;
+        };
+        if (!connection) {
+            const int rc = sqlite3_open_v2(file.c_str(), &connection,
+                                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+            if (rc != SQLITE_OK) {
+                std::string message = failed(rc);
+                sqlite3_close_v2(connection);
+                connection = nullptr;
+                return message;
+            }
+            sqlite3_extended_result_codes(connection, 1);
+            sqlite3_busy_timeout(connection, BusyTimeoutMs);
+            sqlite3_exec(connection, SynchronousSql, nullptr, nullptr, nullptr);
+            // Its first round checkpoints, which also opens the log on this connection.
+            checkpoint = true;
+        }
+        sqlite3_file* walFile = nullptr;
+        if (!checkpoint && (sqlite3_file_control(connection, "main", SQLITE_FCNTL_JOURNAL_POINTER,
+                                                 &walFile) != SQLITE_OK ||
+                            !walFile || !walFile->pMethods))
+            checkpoint = true;
+        int rc = SQLITE_OK;
+        if (checkpoint) {
+            // Passive: copies what no reader still needs and never waits on readers.
+            rc = sqlite3_wal_checkpoint_v2(connection, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr,
+                                           nullptr);
+            // Busy: another connection is checkpointing the same log right now, which does
+            // this work.
+            if ((rc & 0xff) == SQLITE_BUSY) rc = SQLITE_OK;
+        } else {
+            rc = walFile->pMethods->xSync(walFile, SQLITE_SYNC_NORMAL);
+        }
+        return rc == SQLITE_OK ? std::string() : failed(rc);
     }
 
     // Open, retried while another process holds the file's locks: two processes creating the
@@ -816,17 +962,18 @@ void PreferenceStore::DeleteAll() {
 }
 
 void PreferenceStore::Save() {
-    std::lock_guard lock(impl_->mutex);
-    if (!impl_->db) return;
-    // Passive: copies what no reader still needs and never waits, so the frame is not held up
-    // by another process reading the store. It syncs the log and the main file.
-    const int rc =
-        sqlite3_wal_checkpoint_v2(impl_->db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-    // Busy: another connection is checkpointing the same log right now, which does this work.
-    // An in-memory fallback has no log: the call is a no-op there.
-    if (rc != SQLITE_OK && (rc & 0xff) != SQLITE_BUSY)
-        impl_->Error("Preference store: could not save " + impl_->file.string() + ": " +
-                     impl_->LastError(rc));
+    impl_->LogSyncErrors();
+    {
+        std::lock_guard lock(impl_->mutex);
+        // An in-memory fallback has no file to sync, a reading store nothing to save.
+        if (!impl_->db || impl_->mode != Impl::Mode::File) return;
+    }
+    impl_->RequestSync(false);
+}
+
+void PreferenceStore::WaitForSaved() {
+    impl_->WaitForSync();
+    impl_->LogSyncErrors();
 }
 
 std::vector<PreferenceEntry> PreferenceStore::Entries() const {

@@ -1,6 +1,7 @@
 #pragma once
 // The per-installation key-value store of texts, integers and floats. Backed by SQLite in WAL
-// mode: a write that has returned survives a crash of the process; Save() is a checkpoint.
+// mode: a write that has returned survives a crash of the process; Save() has a thread of the
+// store sync it to disk, so that it also survives a power loss.
 // A damaged store file is moved aside (renamed with a timestamp) and a fresh one is started with
 // every entry that could still be read from it.
 #include <cstdint>
@@ -40,6 +41,7 @@ class PreferenceStore {
     // A zero-length file reads as an empty store.
     [[nodiscard]] static std::unique_ptr<PreferenceStore> OpenForReading(
         const std::filesystem::path& directory, std::string& error, EngineLog* log = nullptr);
+    // Waits for a pending save, checkpoints and closes: the file then stands alone.
     ~PreferenceStore();
     PreferenceStore(const PreferenceStore&) = delete;
     PreferenceStore& operator=(const PreferenceStore&) = delete;
@@ -60,8 +62,12 @@ class PreferenceStore {
     [[nodiscard]] bool HasKey(std::string_view key) const;
     void DeleteKey(std::string_view key);
     void DeleteAll();
-    // Checkpoints the write-ahead log into the main file.
+    // Makes every write so far durable without waiting for the disk: the store's syncer thread
+    // syncs the write-ahead log (checkpointing it into the main file once it has grown), usually
+    // within milliseconds. Its failures are logged by the next Save, WaitForSaved or close.
     void Save();
+    // Waits until every Save() made before the call has reached the disk.
+    void WaitForSaved();
     // Every entry, sorted by key.
     [[nodiscard]] std::vector<PreferenceEntry> Entries() const;
 

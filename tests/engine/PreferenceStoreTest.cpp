@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -22,6 +23,8 @@
 #include <iterator>
 #include <limits>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <random>
 #include <regex>
 #include <string>
@@ -737,8 +740,9 @@ TEST_F(PreferenceStoreTest, UnusableDirectoryLogsAnErrorAndKeepsValuesForTheRun)
     EXPECT_EQ(ReadBytes(dir / "blocker"), "a file, not a directory");
 }
 
-// A VFS over the default one whose writes fail with a chosen code while armed. Registered as
-// the default for a test, so the store under test opens through it.
+// A VFS over the default one whose writes or syncs fail with a chosen code while armed, and
+// whose syncs can be held until released. Registered as the default for a test, so the store
+// under test opens through it.
 class FailingVfs {
   public:
     FailingVfs() {
@@ -755,6 +759,21 @@ class FailingVfs {
     FailingVfs& operator=(const FailingVfs&) = delete;
 
     void FailWrites(int code) { failure_ = code; }
+    void FailSyncs(int code) { syncFailure_ = code; }
+    // While held, a sync waits (in whichever thread runs it) until released.
+    void HoldSyncs(bool hold) {
+        {
+            std::lock_guard lock(syncMutex_);
+            holdSyncs_ = hold;
+        }
+        syncReleased_.notify_all();
+    }
+    // Waits until a sync is waiting in HoldSyncs.
+    void WaitForHeldSync() {
+        std::unique_lock lock(syncMutex_);
+        syncHeld_.wait(lock, [&] { return heldSyncs_ > 0; });
+    }
+    [[nodiscard]] int Syncs() const { return syncs_.load(); }
 
   private:
     struct File {
@@ -791,6 +810,20 @@ class FailingVfs {
         return Real(f)->pMethods->xWrite(Real(f), data, amount, offset);
     }
 
+    static int Sync(sqlite3_file* f, int flags) {
+        FailingVfs* self = reinterpret_cast<File*>(f)->owner;
+        {
+            std::unique_lock lock(self->syncMutex_);
+            ++self->heldSyncs_;
+            self->syncHeld_.notify_all();
+            self->syncReleased_.wait(lock, [self] { return !self->holdSyncs_; });
+            --self->heldSyncs_;
+        }
+        ++self->syncs_;
+        if (const int code = self->syncFailure_.load()) return code;
+        return Real(f)->pMethods->xSync(Real(f), flags);
+    }
+
     using M = sqlite3_io_methods;
     static constexpr sqlite3_io_methods Methods = {
         3,
@@ -798,7 +831,7 @@ class FailingVfs {
         &Forward<&M::xRead>::Call,
         &Write,
         &Forward<&M::xTruncate>::Call,
-        &Forward<&M::xSync>::Call,
+        &Sync,
         &Forward<&M::xFileSize>::Call,
         &Forward<&M::xLock>::Call,
         &Forward<&M::xUnlock>::Call,
@@ -817,6 +850,13 @@ class FailingVfs {
     sqlite3_vfs* real_ = nullptr;
     sqlite3_vfs vfs_{};
     std::atomic<int> failure_{0};
+    std::atomic<int> syncFailure_{0};
+    std::atomic<int> syncs_{0};
+    std::mutex syncMutex_;
+    std::condition_variable syncHeld_;
+    std::condition_variable syncReleased_;
+    bool holdSyncs_ = false;
+    int heldSyncs_ = 0;
 };
 
 struct WriteFailureCase {
@@ -840,6 +880,7 @@ TEST_F(PreferenceStoreTest, FailedWritesAreLoggedAndTheStoreKeepsWorking) {
             store.SetInt("before", 1);
             store.SetString("doomed", "kept");
             store.Save();
+            store.WaitForSaved();
 
             vfs.FailWrites(c.code);
             bool written = true;
@@ -878,19 +919,112 @@ TEST_F(PreferenceStoreTest, FailedWritesAreLoggedAndTheStoreKeepsWorking) {
     }
 }
 
-TEST_F(PreferenceStoreTest, FailedSaveIsLogged) {
+struct SaveFailureCase {
+    const char* name;
+    // A first save has run, so the failing one syncs the log alone instead of checkpointing.
+    bool afterFirstSave;
+    int writeCode;
+    int syncCode;
+};
+
+TEST_F(PreferenceStoreTest, FailedSaveIsLoggedOnTheCallingThread) {
+    const std::vector<SaveFailureCase> cases = {
+        {"checkpoint cannot write", false, SQLITE_IOERR_WRITE, 0},
+        {"checkpoint cannot sync", false, 0, SQLITE_IOERR_FSYNC},
+        {"log cannot sync", true, 0, SQLITE_IOERR_FSYNC},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.Clear();
+        FailingVfs vfs;
+        PreferenceStore store(dir / c.name, &log);
+        store.SetInt("a", 1);
+        if (c.afterFirstSave) {
+            store.Save();
+            store.WaitForSaved();
+            store.SetInt("b", 2);
+        }
+        vfs.FailWrites(c.writeCode);
+        vfs.FailSyncs(c.syncCode);
+        EXPECT_NO_THROW(store.Save());
+        store.WaitForSaved();
+        const auto errors = ErrorMessages();
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors[0].find("could not save"), std::string::npos) << errors[0];
+        vfs.FailWrites(0);
+        vfs.FailSyncs(0);
+        store.Save();
+        store.WaitForSaved();
+        EXPECT_EQ(ErrorMessages().size(), 1u);
+        EXPECT_EQ(store.GetInt("a"), 1);
+    }
+}
+
+TEST_F(PreferenceStoreTest, SaveLeavesTheDiskToTheSyncerAndWaitingEndsWithTheFileOnDisk) {
     FailingVfs vfs;
-    PreferenceStore store(dir, &log);
-    store.SetInt("a", 1);
-    vfs.FailWrites(SQLITE_IOERR_WRITE);
-    EXPECT_NO_THROW(store.Save());
-    const auto errors = ErrorMessages();
-    ASSERT_EQ(errors.size(), 1u);
-    EXPECT_NE(errors[0].find("could not save"), std::string::npos) << errors[0];
-    vfs.FailWrites(0);
-    store.Save();
-    EXPECT_EQ(ErrorMessages().size(), 1u);
-    EXPECT_EQ(store.GetInt("a"), 1);
+    {
+        PreferenceStore store(dir, &log);
+        store.SetInt("first", 1);
+        vfs.HoldSyncs(true);
+        store.Save();
+        // The syncer is stuck in the disk; the caller goes on writing and reading.
+        vfs.WaitForHeldSync();
+        const int syncsBefore = vfs.Syncs();
+        for (int i = 0; i < 20; ++i) {
+            ASSERT_TRUE(store.SetInt("n" + std::to_string(i), i));
+            store.Save();
+        }
+        EXPECT_EQ(store.GetInt("n19"), 19);
+        EXPECT_EQ(vfs.Syncs(), syncsBefore);
+        vfs.HoldSyncs(false);
+        store.WaitForSaved();
+        // The held round and one for the twenty requests made meanwhile: a checkpoint syncs
+        // the log and the main file, a round of the log alone syncs once.
+        EXPECT_LE(vfs.Syncs() - syncsBefore, 4);
+        // A new process reading the file and its log finds every entry.
+        std::string error;
+        const auto reader = PreferenceStore::OpenForReading(dir, error, &log);
+        ASSERT_NE(reader, nullptr) << error;
+        EXPECT_EQ(reader->GetInt("n19"), 19);
+    }
+    // Closed: checkpointed, the log is gone and the file holds everything alone.
+    EXPECT_FALSE(fs::exists(StoreFile().string() + "-wal"));
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(("file:" + StoreFile().string() + "?immutable=1").c_str(), &db,
+                              SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr),
+              SQLITE_OK);
+    sqlite3_stmt* count = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT count(*) FROM preferences;", -1, &count, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(count), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(count, 0), 21);
+    sqlite3_finalize(count);
+    sqlite3_close(db);
+    EXPECT_TRUE(ErrorMessages().empty());
+}
+
+TEST_F(PreferenceStoreTest, ClosingWaitsForASyncInProgress) {
+    FailingVfs vfs;
+    auto store = std::make_unique<PreferenceStore>(dir, &log);
+    store->SetString("kept", "yes");
+    vfs.HoldSyncs(true);
+    store->Save();
+    vfs.WaitForHeldSync();
+    std::atomic<bool> closed{false};
+    std::thread closer([&] {
+        store.reset();
+        closed = true;
+    });
+    // Closing cannot finish while the sync is held; it ends once the sync may go on.
+    vfs.WaitForHeldSync();
+    EXPECT_FALSE(closed.load());
+    vfs.HoldSyncs(false);
+    closer.join();
+    EXPECT_TRUE(closed.load());
+    EXPECT_FALSE(fs::exists(StoreFile().string() + "-wal"));
+    PreferenceStore reopened(dir, &log);
+    EXPECT_EQ(reopened.GetString("kept"), "yes");
+    EXPECT_TRUE(ErrorMessages().empty());
 }
 
 // The same failure from the operating system: a file size limit makes the log's growth fail,
