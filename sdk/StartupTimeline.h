@@ -1,6 +1,7 @@
 #pragma once
-// The SDK's start-up as it happened: each step with the real time since the engine started, in
-// the order reached. Every step is also logged; `zoofold --log-startup` prints the list.
+// The SDK's start-up steps on the framework's start-up timeline: each step with the real time
+// since the engine started, in the order reached. Every step is also logged; `zoofold
+// --log-startup` prints the whole timeline, the services' starts included.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,8 +19,9 @@ class StartupTimeline {
 
     // Records a step on the running engine; does nothing without one.
     static void Mark(std::string_view step);
-    [[nodiscard]] static const std::vector<StartupStep>& Steps();
-    // One "  12.345 s  step" line per step.
+    // The steps of the SDK so far (the services' starts left out).
+    [[nodiscard]] static std::vector<StartupStep> Steps();
+    // The whole timeline; see tessary::StartupTimeline::Format.
     [[nodiscard]] static std::string Format();
 };
 

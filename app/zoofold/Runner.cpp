@@ -23,6 +23,7 @@
 #include "engine/storage/PreferenceStore.h"
 #include "engine/ui/Screen.h"
 #include "framework/services/CoreStartup.h"
+#include "framework/services/StartupTimeline.h"
 #include "framework/web/DownloadWebClient.h"
 #include "platform/device/Device.h"
 #include "platform/record/VendorRecord.h"
@@ -135,11 +136,19 @@ int Runner::Run() {
     eo.batchMode = options_.headless;
     if (windowed) eo.clock = std::make_shared<engine::RealClock>();
     engine::Engine engine(eo);
+    tessary::StartupTimeline::Begin();
+    using Span = tessary::StartupTimeline::Span;
+    constexpr auto RunnerPart = tessary::TimelineEntry::Kind::Runner;
     engine.App().SetBatchMode(options_.headless);
-    platform::Device& device = platform::Device::Of(engine);
-    device.Configure(std::move(sandbox));
-    device.RecordBoot(options_.sandbox.empty() ? "built-in" : options_.sandbox.string());
+    platform::Device& device = [&]() -> platform::Device& {
+        Span span("device", RunnerPart);
+        platform::Device& made = platform::Device::Of(engine);
+        made.Configure(std::move(sandbox));
+        made.RecordBoot(options_.sandbox.empty() ? "built-in" : options_.sandbox.string());
+        return made;
+    }();
     if (setup_) {
+        Span span("game set-up", RunnerPart);
         if (auto error = setup_(engine); !error.empty()) {
             std::cerr << "zoofold: " << error << "\n";
             return 1;
@@ -178,12 +187,19 @@ int Runner::Run() {
 
     // The framework starts once the first screen has loaded and stops when the engine quits;
     // the house ads talk to the sandbox's cross-promotion server, when it names one.
-    ApplyCrossPromoServer(device.Settings().CrossPromoUrl());
+    {
+        Span span("server addresses", RunnerPart);
+        ApplyCrossPromoServer(device.Settings().CrossPromoUrl());
+    }
     tessary::AssetsServices::Register();
     tessary::CoreStartup::Install(engine);
 
     const std::string first = options_.firstScreen.empty() ? defaultScreen_ : options_.firstScreen;
-    if (!engine.LoadScreen(first)) return 2;
+    {
+        // The framework starts inside, once the screen has loaded.
+        Span span("first screen", RunnerPart);
+        if (!engine.LoadScreen(first)) return 2;
+    }
 
     std::signal(SIGINT, OnStopSignal);
     std::signal(SIGTERM, OnStopSignal);
@@ -206,12 +222,17 @@ int Runner::Run() {
             if (status != 0) std::cerr << script->Result().message << "\n";
             break;
         }
-        if (windowed)
-            engine.RunFrame();
-        else
-            engine.StepFrame();
+        {
+            std::optional<Span> span;
+            if (frame == 0) span.emplace("first frame", RunnerPart);
+            if (windowed)
+                engine.RunFrame();
+            else
+                engine.StepFrame();
+        }
         ++frame;
         if (recorder) recorder->AfterFrame(engine, engine.Clock().Now() - startTime);
+        if (options_.afterFrame && !options_.afterFrame(engine)) break;
         if (windowed) {
             // The frame-rate cap: wait out the rest of this frame's share of a second, without
             // trying to catch up after a stall.

@@ -28,11 +28,16 @@ struct RunOptions {
     std::filesystem::path sandbox;
     // Runs at the end of the run, before the engine stops (reports on what happened).
     std::function<void(engine::Engine&)> atEnd;
+    // Runs after every frame (and its script step); returning false ends the run there.
+    std::function<bool(engine::Engine&)> afterFrame;
 };
 
 // Registers every screen and template of the game on a new engine; returns an error text (empty
 // when all is well) when the game cannot run, e.g. its catalogue does not load.
 using GameSetup = std::function<std::string(engine::Engine&)>;
+
+// The game's set-up: the framework modules, the test screens, the game and its data.
+[[nodiscard]] std::string SetUpGame(engine::Engine& engine);
 
 class Runner {
   public:

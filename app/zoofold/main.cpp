@@ -7,29 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "app/zoofold/BuiltInScreen.h"
 #include "app/zoofold/GameTools.h"
-#include "app/zoofold/HouseAdsScreen.h"
 #include "app/zoofold/Runner.h"
-#include "crosspromo/CrossPromoModule.h"
 #include "game/catalogue/CatalogueAsset.h"
-#include "game/content/GameSetup.h"
-#include "remoteconfig/RemoteConfigModule.h"
 #include "sdk/StartupTimeline.h"
 
 namespace {
-
-// Everything the game needs on a new engine; an error text when it cannot run.
-std::string SetUpGame(engine::Engine& engine) {
-    // The framework services of consent, metadata, analytics and remote configuration.
-    tessary::RegisterRemoteConfigModule();
-    // House ads.
-    tessary::RegisterCrossPromoModule();
-    zoofold::RegisterBuiltInScreen(engine);
-    zoofold::RegisterHouseAdsScreen(engine);
-    zoofold::RegisterGame(engine);
-    return zoofold::LoadGameDataOrError(engine);
-}
 
 // Runs a designer tool on an engine of its own (no frames run).
 template <class Tool>
@@ -95,7 +78,8 @@ int main(int argc, char** argv) {
                    "The first screen (Main; Boot and HouseAds are test screens)");
     bool logStartup = false;
     app.add_flag("--log-startup", logStartup,
-                 "Print the SDK start-up timeline (real seconds since start) at the end");
+                 "Print the start-up timeline (SDK steps and service starts, engine seconds and "
+                 "wall ms) at the end");
     std::string size;
     app.add_option("--size", size, "Window or screenshot size in pixels, WIDTHxHEIGHT (540x960)");
     std::vector<std::string> every;
@@ -191,8 +175,8 @@ int main(int argc, char** argv) {
     run.sandbox = sandbox;
     if (logStartup)
         run.atEnd = [](engine::Engine&) {
-            std::cout << "SDK start-up:\n" << ravelin::StartupTimeline::Format() << std::flush;
+            std::cout << "Start-up:\n" << ravelin::StartupTimeline::Format() << std::flush;
         };
-    zoofold::Runner runner(run, SetUpGame, "Main");
+    zoofold::Runner runner(run, zoofold::SetUpGame, "Main");
     return runner.Run();
 }

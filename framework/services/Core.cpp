@@ -19,6 +19,7 @@
 #include "framework/services/LoggerConfiguratorService.h"
 #include "framework/services/RemoteConfigHandler.h"
 #include "framework/services/ServicesFacadeConfigNode.h"
+#include "framework/services/StartupTimeline.h"
 #include "framework/threading/IFrameHostService.h"
 
 namespace tessary {
@@ -86,6 +87,7 @@ struct CoreState {
     std::array<engine::CallbackToken, 2> waitTokens{};
     bool starting = false;
     std::optional<bool> result;
+    std::size_t timelineEntry = 0;  // the start-up timeline's entry of the service being started
 
     void RemoveWait() {
         if (awaiting)
@@ -341,6 +343,7 @@ void Abort(CoreState& state) {
 
 // Logs the finished service; false when the start-up has ended with failure.
 bool ServiceFinished(CoreState& state, const StartupEntry& entry, bool success) {
+    StartupTimeline::ServiceFinished(state.timelineEntry, success);
     Log::InfoFormat("Initialize service of type '{0}'", entry.cls->FullName());
     if (success || !entry.FailsCoreInitialization()) return true;
     const auto& ignored = state.facade->ignoredInitializationFailureTypes;
@@ -376,6 +379,7 @@ void AsyncServiceFinished(std::uint64_t run, bool success) {
 std::optional<bool> StartService(CoreState& state, StartupEntry& entry, std::uint64_t run) {
     if (!entry.instance) return false;
     if (entry.instance->IsInitialized()) return true;
+    state.timelineEntry = StartupTimeline::OpenService(entry.cls->ShortName());
     if (auto* async = dynamic_cast<IAsyncCoreService*>(entry.instance.get())) {
         Log::InfoFormat("Will initialize service asynchronously: {0}",
                         entry.identifying->ShortName());
@@ -393,6 +397,7 @@ std::optional<bool> StartService(CoreState& state, StartupEntry& entry, std::uin
             state.starting = false;
             throw;
         }
+        StartupTimeline::ServiceCallReturned(state.timelineEntry);
         state.starting = false;
         if (state.result) return *state.result;
         if (!state.awaiting) return entry.instance->IsInitialized();
@@ -402,6 +407,7 @@ std::optional<bool> StartService(CoreState& state, StartupEntry& entry, std::uin
         Log::InfoFormat("Will initialize service synchronously: {0}",
                         entry.identifying->ShortName());
     entry.instance->Initialize();
+    StartupTimeline::ServiceCallReturned(state.timelineEntry);
     return entry.instance->IsInitialized();
 }
 
@@ -589,18 +595,25 @@ void Core::Initialize(InitializeCallback callback) {
     try {
         state.willInitialize.Raise();
         RequireConfigProperty<Core>(Name);
+        const std::size_t configEntry =
+            StartupTimeline::OpenService("configuration", StartupTimeline::FrameworkKind);
         state.config = ConfigTools::LoadConfig();
         state.table = ActiveServiceTable();
         state.facade = state.config->GetDeserializedPropertyTree<ServicesFacadeConfigNode>(
             ServicesFacadeConfigNode::NodeKey);
+        StartupTimeline::ServiceCallReturned(configEntry);
+        StartupTimeline::ServiceFinished(configEntry, true);
 
         state.remoteConfigHandler =
             state.facade->remoteConfigHandlerTypeName.empty()
                 ? nullptr
                 : RemoteConfigHandlerTypes::Create(state.facade->remoteConfigHandlerTypeName);
         if (state.remoteConfigHandler) {
+            const std::size_t handlerEntry = StartupTimeline::OpenService(
+                "remote-configuration handler", StartupTimeline::FrameworkKind);
             if (state.facade->waitForRemoteConfig && state.remoteConfigHandler->IsAwaitable()) {
-                state.remoteConfigHandler->Initialize([run] {
+                state.remoteConfigHandler->Initialize([run, handlerEntry] {
+                    StartupTimeline::ServiceFinished(handlerEntry, true);
                     CoreState& current = State();
                     try {
                         StartServices(current, run);
@@ -609,9 +622,12 @@ void Core::Initialize(InitializeCallback callback) {
                         throw;
                     }
                 });
+                StartupTimeline::ServiceCallReturned(handlerEntry);
                 return;
             }
             state.remoteConfigHandler->Initialize({});
+            StartupTimeline::ServiceCallReturned(handlerEntry);
+            StartupTimeline::ServiceFinished(handlerEntry, true);
         }
         StartServices(state, run);
     } catch (...) {

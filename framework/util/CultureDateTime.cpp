@@ -1,7 +1,9 @@
 #include "framework/util/CultureDateTime.h"
 
 #include <cmath>
+#include <map>
 #include <memory>
+#include <string>
 
 #include <unicode/dtptngen.h>
 #include <unicode/locid.h>
@@ -44,11 +46,22 @@ std::unique_ptr<icu::SimpleDateFormat> GeneralFormat(const Culture& culture) {
     return format;
 }
 
+// The formatter of a culture, made once per thread: making one loads the locale's data and
+// builds its pattern (about a quarter of a millisecond), using it costs microseconds. ICU
+// formatters are not to be shared between threads.
+icu::SimpleDateFormat* CachedFormat(const Culture& culture) {
+    constexpr std::size_t MaxCultures = 8;
+    thread_local std::map<std::string, std::unique_ptr<icu::SimpleDateFormat>, std::less<>> cache;
+    if (const auto it = cache.find(culture.Name()); it != cache.end()) return it->second.get();
+    if (cache.size() >= MaxCultures) cache.clear();
+    return cache.emplace(culture.Name(), GeneralFormat(culture)).first->second.get();
+}
+
 }  // namespace
 
 std::string FormatGeneralDateTime(const Culture& culture,
                                   std::chrono::system_clock::time_point time) {
-    const auto format = GeneralFormat(culture);
+    icu::SimpleDateFormat* const format = CachedFormat(culture);
     if (!format) return {};
     const auto seconds = std::chrono::floor<std::chrono::seconds>(time);
     const UDate date = static_cast<UDate>(seconds.time_since_epoch().count()) * 1000.0;
@@ -61,7 +74,7 @@ std::string FormatGeneralDateTime(const Culture& culture,
 
 std::optional<std::chrono::system_clock::time_point> ParseGeneralDateTime(const Culture& culture,
                                                                           std::string_view text) {
-    const auto format = GeneralFormat(culture);
+    icu::SimpleDateFormat* const format = CachedFormat(culture);
     if (!format) return std::nullopt;
     const icu::UnicodeString input = icu::UnicodeString::fromUTF8(
         icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));

@@ -89,6 +89,8 @@ void Device::Configure(Sandbox sandbox) {
     sandbox_ = std::move(sandbox);
     if (!engine_) return;
     advertisingId_->SetDevice(sandbox_.device.advertisingId, sandbox_.device.limitAdTracking);
+    advertisingId_->SetLatency(sandbox_.device.advertisingIdLatencySeconds);
+    facebook_->SetServer(sandbox_.social);
     remoteConfig_->SetServer(sandbox_.remoteConfig);
     attribution_->SetServer(sandbox_.attribution);
     adNetwork_->SetServer(sandbox_.adNetwork);

@@ -98,13 +98,14 @@ Sandbox ParseSandbox(const std::string& text) {
         throw SandboxError(std::string("not valid JSON: ") + e.what());
     }
     if (!root.is_object()) throw SandboxError("expected a JSON object");
-    CheckKeys(root, "sandbox", {"device", "remoteConfig", "adNetwork", "attribution", "servers"});
+    CheckKeys(root, "sandbox",
+              {"device", "remoteConfig", "adNetwork", "attribution", "social", "servers"});
 
     Sandbox out;
     const json& device = Section(root, "device");
     CheckKeys(device, "device",
               {"language", "region", "culture", "advertisingId", "limitAdTracking", "tablet",
-               "memoryMb", "installedPackages"});
+               "memoryMb", "installedPackages", "advertisingIdLatencySeconds"});
     if (const json* v = Member(device, "language"); v && v->is_null())
         out.device.hasLocale = false;
     else
@@ -127,11 +128,14 @@ Sandbox ParseSandbox(const std::string& text) {
             out.device.installedPackages.push_back(package.get<std::string>());
         }
     }
+    ReadSeconds(device, "device", "advertisingIdLatencySeconds",
+                out.device.advertisingIdLatencySeconds);
     if (out.device.hasLocale && out.device.language.empty())
         Fault("device.language", "must not be empty");
 
     const json& remote = Section(root, "remoteConfig");
-    CheckKeys(remote, "remoteConfig", {"values", "latencySeconds", "failure", "neverAnswers"});
+    CheckKeys(remote, "remoteConfig",
+              {"values", "latencySeconds", "initializeLatencySeconds", "failure", "neverAnswers"});
     if (const json* values = Member(remote, "values")) {
         if (!values->is_object()) Fault("remoteConfig.values", "expected an object");
         for (const auto& [key, value] : values->items()) {
@@ -148,6 +152,8 @@ Sandbox ParseSandbox(const std::string& text) {
         }
     }
     ReadSeconds(remote, "remoteConfig", "latencySeconds", out.remoteConfig.latencySeconds);
+    ReadSeconds(remote, "remoteConfig", "initializeLatencySeconds",
+                out.remoteConfig.initializeLatencySeconds);
     ReadBool(remote, "remoteConfig", "failure", out.remoteConfig.failure);
     ReadBool(remote, "remoteConfig", "neverAnswers", out.remoteConfig.neverAnswers);
 
@@ -185,6 +191,10 @@ Sandbox ParseSandbox(const std::string& text) {
         if (!v->is_number_unsigned()) Fault("adNetwork.seed", "expected a whole number, 0 or more");
         out.adNetwork.seed = v->get<std::uint64_t>();
     }
+    const json& social = Section(root, "social");
+    CheckKeys(social, "social", {"initLatencySeconds"});
+    ReadSeconds(social, "social", "initLatencySeconds", out.social.initLatencySeconds);
+
     const json& servers = Section(root, "servers");
     ReadAddress(servers, "servers", "crossPromo", out.serverSettings.crossPromo);
     ReadAddress(servers, "servers", "impressionEndpoint", out.serverSettings.impressionEndpoint);

@@ -23,6 +23,7 @@ struct DeviceSettings {
     bool tablet = false;
     int memoryMb = 4096;
     std::vector<std::string> installedPackages;  // apps the package manager can launch
+    double advertisingIdLatencySeconds = 0.05;   // advertising-identifier answer delay, device time
 
     [[nodiscard]] std::string Culture() const {
         return !culture.empty() ? culture : region.empty() ? language : language + "-" + region;
@@ -35,6 +36,8 @@ struct RemoteConfigSettings {
     double latencySeconds = 0.3;  // fetch answer delay, device time
     bool failure = false;         // every fetch fails
     bool neverAnswers = false;    // fetches get no answer at all
+    // Initialisation answer delay, and a throttled fetch's (answered from the client's cache).
+    double initializeLatencySeconds = 0.05;
 };
 
 struct AdTypeSettings {
@@ -62,6 +65,10 @@ struct AttributionSettings {
     bool failure = false;            // the conversion answer is a failure
 };
 
+struct SocialSettings {
+    double initLatencySeconds = 0.05;  // initialisation and request answer delay, device time
+};
+
 // The servers the game talks to, for runs against local ones (scripts/run.sh and zelka-dev).
 // Empty: the shipped addresses and the system's trust.
 struct ServerSettings {
@@ -78,6 +85,7 @@ struct Sandbox {
     RemoteConfigSettings remoteConfig;
     AdNetworkSettings adNetwork;
     AttributionSettings attribution;
+    SocialSettings social;
     // The "servers" section read: crossPromo, impressionEndpoint, caBundle.
     ServerSettings serverSettings;
     // The "servers" section as given (other members are kept for the server stand-ins).

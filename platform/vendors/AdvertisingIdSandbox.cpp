@@ -16,9 +16,19 @@ void AdvertisingIdSandbox::SetLimitAdTracking(bool limitAdTracking) {
     limitAdTracking_ = limitAdTracking;
 }
 
+void AdvertisingIdSandbox::SetLatency(double seconds) {
+    std::lock_guard lock(mutex_);
+    latencySeconds_ = seconds;
+}
+
 void AdvertisingIdSandbox::Fetch(Answer answer) {
     record_.Append(Vendor, "fetchAdvertisingIdInfo", nlohmann::json::object());
-    thread_.PostAfter(LatencySeconds, [this, answer = std::move(answer)] {
+    double latency = 0;
+    {
+        std::lock_guard guard(mutex_);
+        latency = latencySeconds_;
+    }
+    thread_.PostAfter(latency, [this, answer = std::move(answer)] {
         std::unique_lock lock(mutex_);
         const std::string id = id_;
         const bool limited = limitAdTracking_;

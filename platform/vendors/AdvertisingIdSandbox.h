@@ -7,13 +7,13 @@
 
 #include "platform/device/PlatformThread.h"
 #include "platform/record/VendorRecord.h"
+#include "platform/sandbox/Sandbox.h"
 
 namespace platform {
 
 class AdvertisingIdSandbox {
   public:
     static constexpr const char* Vendor = "google-advertising-id";
-    static constexpr double LatencySeconds = 0.05;
     static constexpr const char* UnavailableMessage = "Advertising identifier is not available";
     using Answer = std::function<void(bool limitAdTracking, std::string id, std::string error)>;
 
@@ -22,6 +22,8 @@ class AdvertisingIdSandbox {
     // The device setting; the player may change it between two queries.
     void SetDevice(std::string id, bool limitAdTracking);
     void SetLimitAdTracking(bool limitAdTracking);
+    // Delay of each answer, device time (the sandbox's device.advertisingIdLatencySeconds).
+    void SetLatency(double seconds);
     void Fetch(Answer answer);
 
   private:
@@ -30,6 +32,7 @@ class AdvertisingIdSandbox {
     mutable std::mutex mutex_;
     std::string id_;
     bool limitAdTracking_ = false;
+    double latencySeconds_ = DeviceSettings{}.advertisingIdLatencySeconds;
 };
 
 }  // namespace platform

@@ -27,11 +27,13 @@ void RemoteConfigSandbox::Initialize(std::int64_t minimumFetchIntervalSeconds,
                                      std::function<void()> done) {
     record_.Append(Vendor, "initialize",
                    {{"minimumFetchIntervalSeconds", minimumFetchIntervalSeconds}});
+    double latency = 0;
     {
         std::lock_guard lock(mutex_);
         minimumInterval_ = minimumFetchIntervalSeconds;
+        latency = server_.initializeLatencySeconds;
     }
-    thread_.PostAfter(InitializeLatencySeconds, [this, done = std::move(done)] {
+    thread_.PostAfter(latency, [this, done = std::move(done)] {
         record_.Append(Vendor, "initializeSucceeded", nlohmann::json::object());
         if (done) done();
     });
@@ -46,8 +48,9 @@ void RemoteConfigSandbox::Fetch(std::function<void(bool)> done) {
         lastServerFetch_ && now - *lastServerFetch_ < static_cast<double>(minimumInterval_);
     if (throttled) {
         // Within the minimum interval the client answers from its last fetch.
+        const double cacheLatency = server_.initializeLatencySeconds;
         lock.unlock();
-        thread_.PostAfter(InitializeLatencySeconds, [this, done = std::move(done)] {
+        thread_.PostAfter(cacheLatency, [this, done = std::move(done)] {
             record_.Append(Vendor, "fetchSucceeded", {{"source", "cache"}});
             if (done) done(true);
         });

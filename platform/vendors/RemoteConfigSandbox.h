@@ -30,7 +30,7 @@ class RemoteConfigSandbox {
     // Entries the server answers with in this order, repeats allowed (a damaged answer).
     void SetServerEntries(Entries entries);
 
-    // Answers `done` on the platform thread after a short delay.
+    // Answers `done` on the platform thread after the server's initialisation latency.
     void Initialize(std::int64_t minimumFetchIntervalSeconds, std::function<void()> done);
     // Fetches and activates; `done(true)` on success, `done(false)` on failure, nothing when the
     // server never answers.
@@ -38,8 +38,6 @@ class RemoteConfigSandbox {
     // The active values: defaults, overlaid by the last activated fetch.
     [[nodiscard]] Entries ActiveEntries() const;
     [[nodiscard]] int ServerFetches() const;
-
-    static constexpr double InitializeLatencySeconds = 0.05;
 
   private:
     VendorRecord& record_;

@@ -5,6 +5,11 @@ namespace platform {
 SocialSandbox::SocialSandbox(VendorRecord& record, PlatformThread& thread)
     : record_(record), thread_(thread) {}
 
+void SocialSandbox::SetServer(SocialSettings settings) {
+    std::lock_guard lock(mutex_);
+    settings_ = settings;
+}
+
 void SocialSandbox::Init(InitOptions options, std::function<void(bool)> onHideView,
                          std::function<void()> onInitComplete) {
     record_.Append(Vendor, "init",
@@ -16,13 +21,15 @@ void SocialSandbox::Init(InitOptions options, std::function<void(bool)> onHideVi
                     {"xfbml", options.xfbml},
                     {"frictionlessRequests", options.frictionlessRequests},
                     {"javascriptSdkLocale", options.javascriptSdkLocale}});
+    double latency = 0;
     {
         std::lock_guard lock(mutex_);
         if (initialized_ || initializing_) return;
         initializing_ = true;
         onHideView_ = std::move(onHideView);
+        latency = settings_.initLatencySeconds;
     }
-    thread_.PostAfter(InitLatencySeconds, [this, done = std::move(onInitComplete)] {
+    thread_.PostAfter(latency, [this, done = std::move(onInitComplete)] {
         {
             std::lock_guard lock(mutex_);
             initialized_ = true;
@@ -82,7 +89,12 @@ void SocialSandbox::SetDataProcessingOptions(std::vector<std::string> options) {
 }
 
 void SocialSandbox::AnswerLater(ResultCallback done, Result result) {
-    thread_.PostAfter(InitLatencySeconds, [done = std::move(done), result = std::move(result)] {
+    double latency = 0;
+    {
+        std::lock_guard guard(mutex_);
+        latency = settings_.initLatencySeconds;
+    }
+    thread_.PostAfter(latency, [done = std::move(done), result = std::move(result)] {
         if (done) done(result);
     });
 }

@@ -14,13 +14,13 @@
 
 #include "platform/device/PlatformThread.h"
 #include "platform/record/VendorRecord.h"
+#include "platform/sandbox/Sandbox.h"
 
 namespace platform {
 
 class SocialSandbox {
   public:
     static constexpr const char* Vendor = "facebook";
-    static constexpr double InitLatencySeconds = 0.05;
     static constexpr const char* UnsupportedError = "Not available on this device";
 
     struct InitOptions {
@@ -43,6 +43,9 @@ class SocialSandbox {
     using ResultCallback = std::function<void(const Result&)>;
 
     SocialSandbox(VendorRecord& record, PlatformThread& thread);
+
+    // The answer delays; the device sets them from the sandbox.
+    void SetServer(SocialSettings settings);
 
     // Initialises once; `onInitComplete` runs on the platform thread. `onHideView` is kept for
     // views the SDK would show (it shows none here).
@@ -83,6 +86,7 @@ class SocialSandbox {
     std::optional<bool> advertiserTracking_;
     std::optional<std::vector<std::string>> dataProcessing_;
     std::function<void(bool)> onHideView_;
+    SocialSettings settings_;
 };
 
 }  // namespace platform

@@ -2,7 +2,9 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Handle.h"
 #include "framework/config/ConfigTools.h"
+#include "framework/config/EngineState.h"
 #include "framework/logging/Log.h"
 #include "framework/services/Core.h"
 #include "metadata/IApplicationMetadataService.h"
@@ -24,12 +26,20 @@ bool PrivacyPolicyViewController::OnNativeMessage(std::string_view method,
 
 namespace {
 
+// The proxy objects this view made on the running engine. Kept by handle: a search by name that
+// finds nothing walks the path of every object of the screen.
+struct ProxyObjects {
+    engine::Handle<engine::GameObject> parent;
+    engine::Handle<engine::GameObject> receiver;
+};
+
 // The persistent parent of the native-message receivers, made on first use.
 engine::GameObject& ProxyParent(engine::Engine& engine) {
-    if (engine::GameObject* parent = engine.FindObject(PrivacyPolicyView::ProxyParentName, true))
-        return *parent;
+    ProxyObjects& proxies = EngineState<ProxyObjects>();
+    if (engine::GameObject* parent = proxies.parent.Get()) return *parent;
     engine::GameObject& parent = engine.CreateObject(PrivacyPolicyView::ProxyParentName);
     parent.KeepAcrossLoads();
+    proxies.parent = &parent;
     return parent;
 }
 
@@ -61,10 +71,12 @@ Task<ConsentViewResult> PrivacyPolicyView::Show(std::vector<ConsentState> consen
     const Task<void> closed = taskCompletionSource_->GetTask();
 
     engine::Engine& engine = engine::Engine::Get();
-    engine::GameObject* receiver = engine.FindObject(ProxyObjectName, true);
+    ProxyObjects& proxies = EngineState<ProxyObjects>();
+    engine::GameObject* receiver = proxies.receiver.Get();
     if (receiver == nullptr) {
         receiver = &engine.CreateObject(ProxyObjectName, &ProxyParent(engine));
         receiver->KeepAcrossLoads();
+        proxies.receiver = receiver;
     }
     auto* controller = receiver->GetComponent<PrivacyPolicyViewController>();
     if (controller == nullptr) controller = &receiver->AddComponent<PrivacyPolicyViewController>();

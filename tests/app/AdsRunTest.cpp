@@ -2,9 +2,11 @@
 // shipped scripts: a rewarded video watched to its end unlocks a video-locked animal, one closed
 // early grants nothing, no fill is answered at once and the game goes on; the interstitial after
 // a minute of play shows over a merge and reports its revenue; --log-startup prints
-// the start-up in its order, and a second run skips the first-session deep-link wait.
+// the start-up in its order (the services' starts included), and a second run skips the
+// first-session deep-link wait.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -26,20 +28,27 @@ std::vector<std::string> MatchingLines(const std::string& out, const std::string
     return lines;
 }
 
-// The steps of a --log-startup print, without their times.
-std::vector<std::string> StartupSteps(const std::string& out) {
+// The lines of a --log-startup print without their times, the SDK's steps or the other entries
+// ("[service] NAME: ...", "[framework] NAME: ...", "[runner] NAME: ...").
+std::vector<std::string> StartupLines(const std::string& out, bool sdkSteps) {
     std::vector<std::string> steps;
     std::istringstream in(out);
     bool inside = false;
     for (std::string line; std::getline(in, line);) {
-        if (line == "SDK start-up:") {
+        if (line == "Start-up:") {
             inside = true;
             continue;
         }
-        const auto mark = line.find(" s  ");
-        if (inside && mark != std::string::npos) steps.push_back(line.substr(mark + 4));
+        const auto mark = line.find(" ms  ");
+        if (!inside || mark == std::string::npos || line.find(" s ") > mark) continue;
+        const std::string entry = line.substr(mark + 5);
+        const bool other = entry.starts_with('[');
+        if (other != sdkSteps) steps.push_back(entry);
     }
     return steps;
+}
+std::vector<std::string> StartupSteps(const std::string& out) {
+    return StartupLines(out, true);
 }
 
 class AdsRunTest : public ::testing::Test {
@@ -170,6 +179,28 @@ TEST_F(AdsRunTest, LogStartupPrintsTheOrderAndASecondRunSkipsTheDeepLinkWait) {
         "ad network ready",
     };
     EXPECT_EQ(StartupSteps(first.out), expected) << first.out;
+    // Between "SDK started" and "framework up", the registry's start and each service's, in
+    // start-up order, each with its result.
+    const std::vector<std::string> others = StartupLines(first.out, false);
+    ASSERT_FALSE(others.empty()) << first.out;
+    EXPECT_TRUE(others.front().starts_with("[runner] device: ")) << others.front();
+    EXPECT_EQ(std::count_if(others.begin(), others.end(),
+                            [](const std::string& line) {
+                                return line.starts_with("[framework] configuration: ");
+                            }),
+              1);
+    std::vector<std::string> services;
+    for (const std::string& line : others) {
+        EXPECT_NE(line.find(" to its result"), std::string::npos) << line;
+        if (line.starts_with("[service] "))
+            services.push_back(line.substr(10, line.find(':') - 10));
+    }
+    for (const char* service : {"ConsentService", "FacebookService", "CrossPromoService"})
+        EXPECT_NE(std::find(services.begin(), services.end(), service), services.end()) << service;
+    const auto at = [&](const std::string& name) {
+        return std::find(services.begin(), services.end(), name) - services.begin();
+    };
+    EXPECT_LT(at("ConsentService"), at("CrossPromoService"));
     // The engine log has the same steps as they happen.
     EXPECT_EQ(MatchingLines(first.out, "Ravelin :: startup :: ").size(), expected.size());
     const std::string attribution = Events("appsflyer");

@@ -16,6 +16,7 @@
 #include "framework/services/CoreServiceInterfaces.h"
 #include "framework/services/Exceptions.h"
 #include "framework/services/RemoteConfigHandler.h"
+#include "framework/services/StartupTimeline.h"
 #include "framework/services/TypeNameResolver.h"
 #include "tests/framework/CoreTestServices.h"
 
@@ -112,6 +113,47 @@ TEST_F(CoreLifecycleTest, AsynchronousServicesFinishOnLaterFramesOneAtATime) {
             line.rfind("'Core'", 0) == 0)
             lines.push_back(line);
     EXPECT_EQ(lines, expected);
+}
+
+// The start-up timeline holds each service from its Initialize() call to its result: an
+// asynchronous one stays open across the frames it takes, the next opens only after it.
+TEST_F(CoreLifecycleTest, TheStartupTimelineHoldsEachServiceFromItsCallToItsResult) {
+    using tessary::StartupTimeline;
+    using Kind = tessary::TimelineEntry::Kind;
+    TheJournal().behaviour[ClassName(0)] = {true, 2};
+    Use(Chain([] { return Service<0, 0, AsyncTest>(); }));
+    StartupTimeline::Begin();
+    const auto services = [] {
+        std::vector<tessary::TimelineEntry> out;
+        for (const auto& e : StartupTimeline::Entries())
+            if (e.kind == Kind::Service) out.push_back(e);
+        return out;
+    };
+    Start();
+    ASSERT_EQ(services().size(), 1u);
+    EXPECT_EQ(services()[0].name, "Service0");
+    EXPECT_FALSE(services()[0].finished);
+    // The registry's own pieces come first, as framework entries.
+    ASSERT_FALSE(StartupTimeline::Entries().empty());
+    EXPECT_EQ(StartupTimeline::Entries().front().kind, Kind::Framework);
+    EXPECT_EQ(StartupTimeline::Entries().front().name, "configuration");
+
+    Frames(2);
+    const auto all = services();
+    ASSERT_EQ(all.size(), 3u);
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        SCOPED_TRACE(all[i].name);
+        EXPECT_EQ(all[i].name, "Service" + std::to_string(i));
+        EXPECT_TRUE(all[i].finished);
+        EXPECT_TRUE(all[i].succeeded);
+        EXPECT_GE(all[i].wallEnd, all[i].wallBegin + all[i].callSeconds);
+        if (i > 0) {
+            EXPECT_GE(all[i].wallBegin, all[i - 1].wallEnd);
+        }
+    }
+    // Two frames of the engine's clock passed while the first one ran.
+    EXPECT_GT(all[1].seconds, all[0].seconds);
+    EXPECT_NE(StartupTimeline::Format().find("[service] Service0: "), std::string::npos);
 }
 
 TEST_F(CoreLifecycleTest, ARestartCountsServicesStillInitialisedAsStartedAtOnce) {

@@ -2,6 +2,8 @@
 // and the culture's date-and-time form read back.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <chrono>
 #include <optional>
 #include <regex>
@@ -115,11 +117,13 @@ TEST_F(OfflineEarningsTest, UnreadableStoredTimeIsReplacedAndLogged) {
 TEST(CultureDateTimeTest, GeneralFormReadsBackToTheSecondInEachCulture) {
     const char* cultures[] = {"en-US", "en-GB", "de-DE", "fr-FR", "ja-JP", "ar-EG", "tr-TR", ""};
     const Clock::time_point time = Start + 123ms;
+    std::map<std::string, std::string> texts;
     for (const char* name : cultures) {
         SCOPED_TRACE(name);
         const Culture culture(name);
         const std::string text = tessary::FormatGeneralDateTime(culture, time);
         ASSERT_FALSE(text.empty());
+        texts[name] = text;
         // The year in full, in the culture's digits.
         EXPECT_TRUE(text.find("2026") != std::string::npos ||
                     text.find("\u0662\u0660\u0662\u0666") != std::string::npos)
@@ -131,6 +135,14 @@ TEST(CultureDateTimeTest, GeneralFormReadsBackToTheSecondInEachCulture) {
     EXPECT_FALSE(tessary::ParseGeneralDateTime(Culture("en-US"), ""));
     EXPECT_FALSE(tessary::ParseGeneralDateTime(Culture("en-US"), "12/25/2026, 10:20:30 AM tail"));
     EXPECT_FALSE(tessary::ParseGeneralDateTime(Culture("en-US"), "13/45/2026, 10:20:30 AM"));
+    // Each culture keeps its own form however the cultures alternate, and a refused text leaves
+    // the next read sound.
+    for (auto it = std::rbegin(cultures); it != std::rend(cultures); ++it) {
+        SCOPED_TRACE(*it);
+        EXPECT_EQ(tessary::FormatGeneralDateTime(Culture(*it), time), texts[*it]);
+        EXPECT_EQ(tessary::ParseGeneralDateTime(Culture(*it), texts[*it]),
+                  std::chrono::floor<std::chrono::seconds>(time));
+    }
 }
 
 class OfflineEarningsManagerTest : public OfflineEarningsTest {

@@ -16,15 +16,17 @@ TEST(SandboxTest, AFullFileSetsTheDeviceAndTheStandIns) {
     const auto s = ParseSandbox(R"({
       "device": {"language": "de", "region": "AT", "culture": "de-AT", "advertisingId": "abc",
                  "limitAdTracking": true, "tablet": true, "memoryMb": 2048,
-                 "installedPackages": ["com.facebook.lite"]},
+                 "installedPackages": ["com.facebook.lite"], "advertisingIdLatencySeconds": 0},
       "remoteConfig": {"values": {"TESTER_GUI_ON": "TRUE", "CORE_CONFIG_DIFF": {"consent": {}},
                                   "LEVEL": 3, "FLAG": false},
-                       "latencySeconds": 2.5, "failure": true, "neverAnswers": false},
+                       "latencySeconds": 2.5, "initializeLatencySeconds": 0.25, "failure": true,
+                       "neverAnswers": false},
       "adNetwork": {"interstitial": {"fillRate": 0.5, "latencySeconds": 2, "revenue": 0.05},
                     "banner": {"fillRate": 0}, "cappedPlacements": ["Main"],
                     "bannerLoadFailures": 2, "initLatencySeconds": 1, "closeDelaySeconds": 4,
                     "rewardedSeconds": 10, "seed": 7},
       "attribution": {"result": "tiktok", "campaign": "winter", "delaySeconds": 4, "failure": true},
+      "social": {"initLatencySeconds": 0.5},
       "servers": {"crossPromo": "http://127.0.0.1:1", "impressionEndpoint": "https://127.0.0.1:2",
                   "caBundle": "/tmp/ca.pem", "assetHost": "kept"}
     })");
@@ -36,6 +38,9 @@ TEST(SandboxTest, AFullFileSetsTheDeviceAndTheStandIns) {
     EXPECT_TRUE(s.device.tablet);
     EXPECT_EQ(s.device.memoryMb, 2048);
     EXPECT_EQ(s.device.installedPackages, std::vector<std::string>{"com.facebook.lite"});
+    EXPECT_DOUBLE_EQ(s.device.advertisingIdLatencySeconds, 0.0);
+    EXPECT_DOUBLE_EQ(s.remoteConfig.initializeLatencySeconds, 0.25);
+    EXPECT_DOUBLE_EQ(s.social.initLatencySeconds, 0.5);
     EXPECT_EQ(s.remoteConfig.values.at("TESTER_GUI_ON"), "TRUE");
     EXPECT_EQ(s.remoteConfig.values.at("CORE_CONFIG_DIFF"), R"({"consent":{}})");
     EXPECT_EQ(s.remoteConfig.values.at("LEVEL"), "3");
@@ -112,6 +117,13 @@ TEST(SandboxTest, FaultsNameTheirField) {
         {R"({"remoteConfig": {"latencySeconds": -1}})",
          "remoteConfig.latencySeconds: expected a number"},
         {R"({"remoteConfig": {"failure": 1}})", "remoteConfig.failure: expected true or false"},
+        {R"({"remoteConfig": {"initializeLatencySeconds": -0.1}})",
+         "remoteConfig.initializeLatencySeconds: expected a number"},
+        {R"({"device": {"advertisingIdLatencySeconds": "0"}})",
+         "device.advertisingIdLatencySeconds: expected a number"},
+        {R"({"social": {"initLatencySeconds": -1}})", "social.initLatencySeconds: expected"},
+        {R"({"social": {"latency": 1}})", "social.latency: unknown field"},
+        {R"({"social": 1})", "social: expected an object"},
         {R"({"adNetwork": {"interstitial": {"fillRate": 1.5}}})",
          "adNetwork.interstitial.fillRate: expected a number from 0 to 1"},
         {R"({"adNetwork": {"rewarded": {"latency": 1}}})",

@@ -3,6 +3,8 @@
 // collection switch, the advertising-identifier provider and the social SDK.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
 #include <mutex>
 
 #include "platform/android/JavaBundle.h"
@@ -259,6 +261,56 @@ TEST_F(VendorSandboxTest, TheAdvertisingIdentifierFollowsTheDeviceSetting) {
                   "1|id-1|", "0|id-1|",
                   std::string("0||") + platform::AdvertisingIdSandbox::UnavailableMessage}));
     EXPECT_EQ(Recorded(platform::AdvertisingIdSandbox::Vendor, "advertisingIdInfo").size(), 3u);
+}
+
+// Each stand-in's answer delay is a sandbox setting: a set latency holds the answer until that
+// much device time has passed; 0 answers on the next frame.
+TEST_F(VendorSandboxTest, EachStandInLatencyIsASandboxSetting) {
+    using Start = std::function<void(platform::Device&, std::function<void()>)>;
+    struct Case {
+        const char* name;
+        std::function<void(platform::Sandbox&, double)> set;
+        Start start;
+    };
+    const Case cases[] = {
+        {"advertising identifier",
+         [](platform::Sandbox& s, double v) { s.device.advertisingIdLatencySeconds = v; },
+         [](platform::Device& d, std::function<void()> done) {
+             d.AdvertisingId().Fetch([done](bool, std::string, std::string) { done(); });
+         }},
+        {"remote configuration initialisation",
+         [](platform::Sandbox& s, double v) { s.remoteConfig.initializeLatencySeconds = v; },
+         [](platform::Device& d, std::function<void()> done) {
+             d.RemoteConfig().Initialize(0, done);
+         }},
+        {"social SDK initialisation",
+         [](platform::Sandbox& s, double v) { s.social.initLatencySeconds = v; },
+         [](platform::Device& d, std::function<void()> done) {
+             d.Facebook().Init(platform::SocialSandbox::InitOptions{}, {}, done);
+         }},
+    };
+    for (const Case& c : cases) {
+        for (const double latency : {0.5, 0.0}) {
+            SCOPED_TRACE(std::string(c.name) + " " + std::to_string(latency));
+            Restart();
+            platform::Sandbox s;
+            c.set(s, latency);
+            D().Configure(s);
+            std::atomic<bool> answered{false};
+            c.start(D(), [&answered] { answered = true; });
+            Settle(0.01);
+            EXPECT_EQ(answered, latency == 0.0);
+            Settle(0.3);
+            EXPECT_EQ(answered, latency == 0.0);
+            Settle(0.3);
+            EXPECT_TRUE(answered);
+        }
+    }
+    // Left out, each keeps today's delay.
+    const platform::Sandbox defaults;
+    EXPECT_DOUBLE_EQ(defaults.device.advertisingIdLatencySeconds, 0.05);
+    EXPECT_DOUBLE_EQ(defaults.remoteConfig.initializeLatencySeconds, 0.05);
+    EXPECT_DOUBLE_EQ(defaults.social.initLatencySeconds, 0.05);
 }
 
 TEST_F(VendorSandboxTest, TheSocialSdkInitialisesOnceOnThePlatformThread) {

@@ -186,4 +186,30 @@ TEST_F(PrivacyFlowTest, ASecondShowOfAnOpenViewIsRefused) {
               std::vector<ConsentState>{ConsentState(CT::PrivacyPolicy, CS::Granted)});
 }
 
+// The receiver goes with its popup; a later show makes a new one under the same kept parent,
+// and its answer arrives.
+TEST_F(PrivacyFlowTest, AViewShownAgainAfterItsReceiverWentGetsANewOneUnderTheSameParent) {
+    Start();
+    Settle(0.5);
+    engine::GameObject* parent = E().FindObject(PrivacyPolicyView::ProxyParentName, true);
+    ASSERT_NE(parent, nullptr);
+    D().Popup().Accept();
+    Settle(0.5);
+    Frames(1);
+    ASSERT_EQ(E().FindObject(PrivacyPolicyView::ProxyObjectName, true), nullptr);
+
+    PrivacyPolicyView view;
+    const Task<ConsentViewResult> again = view.Show({ConsentState(CT::Profiling, CS::Unknown)});
+    engine::GameObject* receiver = E().FindObject(PrivacyPolicyView::ProxyObjectName, true);
+    ASSERT_NE(receiver, nullptr);
+    EXPECT_EQ(receiver->Parent(), parent);
+    Settle(0.2);
+    ASSERT_TRUE(D().Popup().IsShowing());
+    D().Popup().Accept();
+    Settle(0.5);
+    ASSERT_TRUE(again.IsCompleted());
+    EXPECT_EQ(*again.Result().ConsentsStates(),
+              std::vector<ConsentState>{ConsentState(CT::Profiling, CS::Granted)});
+}
+
 }  // namespace
