@@ -25,6 +25,7 @@
 #include "framework/services/CoreStartup.h"
 #include "framework/services/StartupTimeline.h"
 #include "framework/web/DownloadWebClient.h"
+#include "framework/web/NetworkActivity.h"
 #include "platform/device/Device.h"
 #include "platform/record/VendorRecord.h"
 #include "platform/sandbox/Sandbox.h"
@@ -84,6 +85,19 @@ class Recorder {
     double next_ = 0.0;  // the first frame is always taken
     int count_ = 0;
 };
+
+// Waits until no HTTP exchange or download is in flight, at most `cap`; past it, warns and goes
+// on (the transfers still end by their own time-outs).
+void SettleNetwork(engine::Engine& engine, std::chrono::milliseconds cap) {
+    if (tessary::NetworkActivity::InFlight() == 0) return;
+    if (const std::size_t left = tessary::NetworkActivity::WaitUntilIdle(cap); left != 0) {
+        std::ostringstream message;
+        message << "zoofold: " << left << (left == 1 ? " network transfer" : " network transfers")
+                << " still in flight after " << std::chrono::duration<double>(cap).count()
+                << " s of real time; the next frame runs without waiting for them";
+        engine.Log().Warning(message.str());
+    }
+}
 }  // namespace
 
 Runner::Runner(RunOptions options, GameSetup setup, std::string defaultScreen)
@@ -222,6 +236,7 @@ int Runner::Run() {
             if (status != 0) std::cerr << script->Result().message << "\n";
             break;
         }
+        if (!windowed && options_.settleNetwork) SettleNetwork(engine, options_.settleCap);
         {
             std::optional<Span> span;
             if (frame == 0) span.emplace("first frame", RunnerPart);

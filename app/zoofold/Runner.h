@@ -2,6 +2,7 @@
 // The zoofold runner: makes the engine, registers the screens, runs frames (in a window on the
 // real clock, capped at the target frame rate; headless on the virtual clock), feeds a script,
 // records screenshots, and stops cleanly.
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -26,6 +27,10 @@ struct RunOptions {
     std::filesystem::path screenshotDir;
     // The sandbox file for the simulated device and the vendor stand-ins; empty: built-in.
     std::filesystem::path sandbox;
+    // Headless: before each frame, wait in real time while HTTP exchanges or downloads are in
+    // flight, so that the network takes no virtual time. One wait lasts at most settleCap.
+    bool settleNetwork = false;
+    std::chrono::milliseconds settleCap{30000};
     // Runs at the end of the run, before the engine stops (reports on what happened).
     std::function<void(engine::Engine&)> atEnd;
     // Runs after every frame (and its script step); returning false ends the run there.

@@ -67,6 +67,9 @@ int main(int argc, char** argv) {
     app.add_flag("--headless", run.headless,
                  "Run without a window, on the virtual clock (drawing only for screenshots)");
     app.add_option("--frames", frames, "Stop after N frames")->check(NotNegative);
+    app.add_flag("--settle-network", run.settleNetwork,
+                 "Headless: before each frame, wait (real time) for HTTP exchanges and downloads "
+                 "in flight, so that the network takes no virtual time");
     app.add_option("--seconds", seconds, "Stop after S seconds of virtual time")
         ->check(NotNegative);
     app.add_option("--data-dir", dataDir, "Persistent data directory");
@@ -167,6 +170,10 @@ int main(int argc, char** argv) {
         }
         run.screenshotEvery = s;
         run.screenshotDir = every[1];
+    }
+    if (run.settleNetwork && !run.headless) {
+        std::cerr << "--settle-network: only with --headless (a window runs on the real clock)\n";
+        return 2;
     }
     if (frames >= 0) run.frames = frames;
     if (seconds >= 0) run.seconds = seconds;

@@ -22,6 +22,7 @@
 #include "framework/threading/ExceptionText.h"
 #include "framework/threading/ThreadUtility.h"
 #include "framework/web/CurlTransfer.h"
+#include "framework/web/NetworkActivity.h"
 
 namespace tessary {
 
@@ -441,8 +442,11 @@ Ending Transfer(const std::shared_ptr<State>& state, const std::stop_token& stop
     }
 }
 
-void RunTransfer(const std::shared_ptr<State>& state, const std::stop_token& stop) {
+// `activity` is released once the handlers have run, or been queued for the main thread.
+void RunTransfer(const std::shared_ptr<State>& state, const std::stop_token& stop,
+                 NetworkActivity::Transfer& activity) {
     Conclude(state, Transfer(state, stop));
+    activity.Release();
 }
 
 }  // namespace
@@ -502,7 +506,8 @@ void FileDownloadRequest::StartDownload() {
         }
     }
     ThreadUtility::QueueOnThreadPool(
-        [state = state_](std::stop_token stop) { RunTransfer(state, stop); });
+        [state = state_, activity = std::make_shared<NetworkActivity::Transfer>()](
+            std::stop_token stop) { RunTransfer(state, stop, *activity); });
 }
 
 void FileDownloadRequest::CancelDownload() {

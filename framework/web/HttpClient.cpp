@@ -12,6 +12,7 @@
 #include "framework/threading/ThreadUtility.h"
 #include "framework/web/CurlTransfer.h"
 #include "framework/web/DownloadWebClient.h"
+#include "framework/web/NetworkActivity.h"
 
 namespace tessary {
 
@@ -177,7 +178,8 @@ class HttpExchange {
     char errorBuffer_[CURL_ERROR_SIZE] = {};
 };
 
-// A queued exchange: what the pool thread needs, and where its end goes.
+// A queued exchange: what the pool thread needs, and where its end goes. It counts as in flight
+// from the moment it is queued.
 struct PendingExchange {
     PendingExchange(HttpRequest r, CancellationToken token,
                     std::shared_ptr<detail::HttpCompletion> c)
@@ -186,6 +188,7 @@ struct PendingExchange {
           cancel(std::make_shared<CurlCancel>()),
           watch(std::move(token), [cancel = cancel] { cancel->Request(); }) {}
 
+    NetworkActivity::Transfer activity;
     HttpRequest request;
     std::shared_ptr<detail::HttpCompletion> completion;
     std::shared_ptr<CurlCancel> cancel;
@@ -217,6 +220,8 @@ void RunExchange(PendingExchange& pending, const std::stop_token& stop) {
             HttpRequestError(ExceptionText(std::current_exception()), url)));
     }
     if (response) completion.Succeed(*response);
+    // The task has ended: a continuation awaiting it on the main thread is queued there.
+    pending.activity.Release();
 }
 
 // The plain exchange: the response itself is the result.

@@ -40,7 +40,8 @@ class ConsentRunTest : public ::testing::Test {
             const auto file = dir.Path().parent_path() / (dir.Path().filename().string() + ".json");
             std::ofstream(file)
                 << nlohmann::json{{"servers", {{"impressionEndpoint", impressionEndpoint}}}}.dump();
-            sandbox = " --sandbox '" + file.string() + "'";
+            // A development server answers: the runner waits for it before each frame.
+            sandbox = " --settle-network --sandbox '" + file.string() + "'";
         }
         return RunZoofoldWith("", "--headless --script '" + std::string(ZOOFOLD_SOURCE_DIR) +
                                       "/tools/scripts/" + script + "'" + Data() + sandbox);

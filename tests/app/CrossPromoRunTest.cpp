@@ -92,10 +92,8 @@ TEST_F(CrossPromoRunTest, ARunAsksTheSandboxServerForTheQueueOnceAndFetchesItsBa
     const std::string sandbox =
         Write("sandbox.json", {{"device", {{"language", "de"}, {"region", "AT"}}},
                                {"servers", {{"crossPromo", dev.Url("/")}}}});
-    // Frames run on the virtual clock, faster than the server answers: enough of them that the
-    // queue's answer and the first fetches arrive within the run.
     const auto run = testing_support::RunZoofold(
-        "--headless --frames 6000 --screen HouseAds "
+        "--headless --settle-network --frames 60 --screen HouseAds "
         "--data-dir '" +
         dir.Path().string() + "' --sandbox '" + sandbox + "'");
     ASSERT_EQ(run.status, 0) << run.out;
@@ -118,6 +116,43 @@ TEST_F(CrossPromoRunTest, ARunAsksTheSandboxServerForTheQueueOnceAndFetchesItsBa
         bannerPage = bannerPage || line["path"] == "/creatives/banner.html";
     EXPECT_TRUE(bannerPage);
     EXPECT_EQ(run.out.find("Could not fetch queue data"), std::string::npos) << run.out;
+}
+
+// Headless frames run on the virtual clock far faster than a server answers. With
+// --settle-network the runner waits for the network before each frame: a queue answered after
+// 300 ms arrives within a run of a few frames and the banner page it leads to is fetched; without
+// it the same run is over before the answer.
+TEST_F(CrossPromoRunTest, SettleNetworkLetsASlowAnswerArriveWithinAFewFrames) {
+    struct Case {
+        const char* option;
+        bool answered;
+    };
+    const Case cases[] = {{"--settle-network", true}, {"", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(*c.option ? c.option : "without the option");
+        zelka_dev::ZelkaDevServer slow;
+        slow.Start({.latencies = {{"api/queue", 300}}});
+        const testing_support::TempDir data{"zoofold-settle"};
+        const std::string sandbox =
+            Write("settle.json", {{"servers", {{"crossPromo", slow.Url("/")}}}});
+        const auto run = testing_support::RunZoofold(
+            std::string("--headless ") + c.option + " --frames 30 --screen HouseAds --data-dir '" +
+            data.Path().string() + "' --sandbox '" + sandbox + "'");
+        ASSERT_EQ(run.status, 0) << run.out;
+        std::size_t creatives = 0;
+        for (const json& line : slow.Record()) creatives += line.value("kind", "") == "creative";
+        if (c.answered) {
+            std::vector<json> queue;
+            for (const json& line : slow.Record())
+                if (line.value("kind", "") == "queue") queue.push_back(line);
+            ASSERT_EQ(queue.size(), 1u) << run.out;
+            EXPECT_EQ(queue[0]["status"], 200);
+            EXPECT_GT(creatives, 0u) << "the answer was handled and its pages asked for";
+        } else {
+            EXPECT_EQ(creatives, 0u) << "the run ended before the answer";
+        }
+        slow.Stop();
+    }
 }
 
 }  // namespace crosspromo_run_test

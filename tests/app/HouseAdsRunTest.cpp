@@ -29,9 +29,9 @@ using nlohmann::json;
 
 constexpr const char* DeviceId = "38400000-8cf0-11bd-b23e-10b96e40000d";
 
-// Frames run on the virtual clock, much faster than the loopback server answers: the runs go on
-// long in game time so that the exchanges end within them.
-constexpr long SettleFrames = 30000;
+// The runs wait for the network before each frame (--settle-network), so game time is only what
+// the game's own timers need: 15 s hold the queue's three attempts, 3 s apart.
+constexpr long RunFrames = 900;
 
 // The catalogue's creatives, made once for the suite by the server's own script.
 const std::filesystem::path& Creatives() {
@@ -94,7 +94,7 @@ class HouseAdsRunTest : public ::testing::Test {
     }
     // Runs the game on the HouseAds screen against `dev`, with `script` when not empty.
     testing_support::RunResult Play(const std::string& script, long frames = 0) {
-        std::string args = "--headless --screen HouseAds " + DataAndSandbox();
+        std::string args = "--headless --settle-network --screen HouseAds " + DataAndSandbox();
         if (!script.empty()) {
             std::ofstream(dir.Path() / "run.script") << script;
             args += " --script '" + (dir.Path() / "run.script").string() + "'";
@@ -104,7 +104,7 @@ class HouseAdsRunTest : public ::testing::Test {
     }
     // Runs the shipped play script `name` on "Main" against `dev`.
     testing_support::RunResult PlayShipped(const std::string& name, const json& remoteValues) {
-        return testing_support::RunZoofold("--headless --script '" +
+        return testing_support::RunZoofold("--headless --settle-network --script '" +
                                            std::string(ZOOFOLD_SOURCE_DIR) + "/tools/scripts/" +
                                            name + "' " + DataAndSandbox(remoteValues));
     }
@@ -144,7 +144,7 @@ TEST_F(HouseAdsRunTest, TheQueueRequestCarriesTheDeviceAndTheIdentifierOnlyWhenG
         SCOPED_TRACE(c.name);
         Fresh({});
         limitAdTracking = c.limitAdTracking;
-        const auto run = Play("", SettleFrames);
+        const auto run = Play("", RunFrames);
         ASSERT_EQ(run.status, 0) << run.out;
         const auto queue = Recorded("queue");
         ASSERT_EQ(queue.size(), 1u) << run.out;
@@ -173,7 +173,7 @@ TEST_F(HouseAdsRunTest, HouseAdsAreShownClickedThroughTheirRedirectAndCountedOnc
         Fresh({.catalogue = catalogue, .creatives = Creatives() / "creatives"});
         Consent({{"PrivacyPolicy", 1}, {"Analytics", analytics ? 1 : 2}});
         const auto run = Play(
-            "wait 300\n"
+            "wait 2\n"
             "expect-text HouseAdsStatus Ready: square banner interstitial rewarded\n"
             "tap ShowBannerButton\nwait 1\n"
             "expect-active HouseAdBanner\n"
@@ -188,7 +188,7 @@ TEST_F(HouseAdsRunTest, HouseAdsAreShownClickedThroughTheirRedirectAndCountedOnc
             "expect-text HouseAdsLast Interstitial clicked: Marble Bay\n"
             "tap HouseAdCloseButton\nwait 1\n"
             "expect-text HouseAdsLast Interstitial hidden\n"
-            "wait 120\nquit\n");
+            "wait 2\nquit\n");
         ASSERT_EQ(run.status, 0) << run.out;
 
         // Every creative once, also those two creations share.
@@ -273,7 +273,7 @@ TEST_F(HouseAdsRunTest, ServerFaultsAreLoggedAndRetriedWhileTheGameRunsOn) {
         SCOPED_TRACE(c.name);
         Fresh(c.options);
         if (c.down) dev->Stop();  // its port now refuses connections
-        const auto run = Play("", SettleFrames);
+        const auto run = Play("", RunFrames);
         EXPECT_EQ(run.status, 0) << run.out;
         EXPECT_EQ(Recorded("queue").size(), c.requests) << run.out;
         EXPECT_EQ(Count(run.out, "[zelka] Could not fetch data from server on attempt"), c.warnings)

@@ -30,7 +30,7 @@ class RevenueRunTest : public ::testing::Test {
     testing_support::RunResult Run(const std::string& what) {
         const auto sandbox = dir.Path().parent_path() / (dir.Path().filename().string() + ".json");
         std::ofstream(sandbox) << json{{"servers", {{"impressionEndpoint", dev.Url("/")}}}}.dump();
-        return testing_support::RunZoofold("--headless" + Data() + " --sandbox '" +
+        return testing_support::RunZoofold("--headless --settle-network" + Data() + " --sandbox '" +
                                            sandbox.string() + "' " + what);
     }
     // The impressions the ad network reported, by the vendor record.
@@ -60,7 +60,7 @@ TEST_F(RevenueRunTest, EveryPaidImpressionOfAPlayReachesTheEndpointOnce) {
                           "/tools/scripts/interstitial-shown.script'");
     ASSERT_EQ(play.status, 0) << play.out;
     // A short second run sends whatever the first left in the stored queue.
-    const auto drain = Run("--frames 3000");
+    const auto drain = Run("--frames 300");
     ASSERT_EQ(drain.status, 0) << drain.out;
 
     const std::vector<json> reported = NetworkImpressions();

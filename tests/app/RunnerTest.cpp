@@ -78,6 +78,7 @@ TEST_F(RunnerTest, BadOptionsAreRefused) {
         {"--headless --frames -1 " + DataArg(), "--frames: expected 0 or more, got -1"},
         {"--headless --seconds -0.5 " + DataArg(), "--seconds: expected 0 or more, got -0.5"},
         {"--headless --frames many " + DataArg(), "--frames: expected a number, got 'many'"},
+        {"--settle-network --frames 1 " + DataArg(), "--settle-network: only with --headless"},
         {"tools nope " + DirArg(),
          "unknown tool 'nope'; the tools are check-merges, reorder-animals, database-test"},
         {"tools " + DirArg(), "name a tool before --data-dir"},
