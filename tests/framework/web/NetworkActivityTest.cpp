@@ -85,17 +85,21 @@ TEST_F(NetworkActivityTest, AnExchangeCountsUntilItsContinuationIsQueuedForTheMa
                 std::this_thread::yield();
             EXPECT_EQ(NetworkActivity::InFlight(), 1u);
             EXPECT_EQ(NetworkActivity::WaitUntilIdle(50ms), 1u) << "a stall stays in flight";
-            // The task ends at once on the main thread; the transfer counts until it stopped.
+            // The transfer counts until it stopped; the task's end (from the token here, or
+            // from the stopped transfer) is then done or queued for the main thread.
             source.request_stop();
-            EXPECT_TRUE(task.IsCompleted());
             EXPECT_EQ(NetworkActivity::WaitUntilIdle(testing_support::TaskDeadline), 0u);
+            ThreadUtility::InvokeAwaitingCallbacks();
         } else {
             if (c.status != 0) {
                 EXPECT_EQ(NetworkActivity::InFlight(), 1u) << "counted from the submission on";
             }
             EXPECT_EQ(NetworkActivity::WaitUntilIdle(testing_support::TaskDeadline), 0u);
-            // Idle, the end is already queued: the next pump of the main thread runs it.
-            EXPECT_FALSE(task.IsCompleted());
+            // Idle, the end is already queued: the next pump of the main thread runs it. (A
+            // refused connection may end before the task is awaited, and then needs no pump.)
+            if (c.status != 0) {
+                EXPECT_FALSE(task.IsCompleted());
+            }
             ThreadUtility::InvokeAwaitingCallbacks();
         }
         ASSERT_TRUE(task.IsCompleted());
