@@ -210,6 +210,8 @@ struct PreferenceStore::Impl {
     std::uint64_t syncRequested = 0;
     std::uint64_t syncCompleted = 0;
     bool syncStop = false;
+    // The syncer waits for a request.
+    bool syncIdle = false;
     // Set when the next round must checkpoint whatever the log's size (closing).
     bool checkpointWanted = false;
     // The syncer's failures, logged on the calling thread by the next Save, WaitForSaved or
@@ -355,14 +357,20 @@ struct PreferenceStore::Impl {
 
     // Asks the syncer for a round (starting it when needed); `checkpoint` forces a checkpoint.
     void RequestSync(bool checkpoint) {
-        std::lock_guard lock(syncMutex);
-        ++syncRequested;
-        checkpointWanted = checkpointWanted || checkpoint;
-        if (!syncer.joinable()) {
-            syncStop = false;
-            syncer = std::thread([this] { RunSyncer(); });
+        bool wake = false;
+        {
+            std::lock_guard lock(syncMutex);
+            ++syncRequested;
+            checkpointWanted = checkpointWanted || checkpoint;
+            if (!syncer.joinable()) {
+                syncStop = false;
+                syncer = std::thread([this] { RunSyncer(); });
+            }
+            wake = syncIdle;
         }
-        syncWake.notify_one();
+        // Woken after unlocking, so that it does not wake only to wait for the lock; a busy
+        // syncer finds the request when its round ends.
+        if (wake) syncWake.notify_one();
     }
 
     // Waits until every round requested so far has ended.
@@ -383,8 +391,8 @@ struct PreferenceStore::Impl {
         {
             std::lock_guard lock(syncMutex);
             syncStop = true;
-            syncWake.notify_one();
         }
+        syncWake.notify_one();
         syncer.join();
         LogSyncErrors();
     }
@@ -402,7 +410,9 @@ struct PreferenceStore::Impl {
         sqlite3* connection = nullptr;
         std::unique_lock lock(syncMutex);
         for (;;) {
+            syncIdle = true;
             syncWake.wait(lock, [&] { return syncStop || syncCompleted < syncRequested; });
+            syncIdle = false;
             if (syncCompleted == syncRequested) break;
             const std::uint64_t target = syncRequested;
             const bool checkpoint =
@@ -675,29 +685,51 @@ struct PreferenceStore::Impl {
         return rc == SQLITE_DONE;
     }
 
-    // Writes one entry; the mirror takes it once SQLite has committed it.
-    bool Put(PreferenceEntry entry) {
+    // A value to write, viewed where the caller keeps it.
+    using ValueView = std::variant<std::string_view, std::int64_t, double>;
+
+    // Writes one entry; the mirror takes it once SQLite has committed it. A text replacing a
+    // text is copied into the mirror's string, which keeps its storage: a long value that is
+    // rewritten often is not allocated afresh each time.
+    bool Put(std::string_view key, ValueView value) {
         std::lock_guard lock(mutex);
         if (!db) return false;
+        const auto type = static_cast<PreferenceType>(value.index());
         sqlite3_stmt* statement = Get(Statement::Upsert);
-        if (!BindKey(statement, entry.key)) return false;
-        sqlite3_bind_int(statement, 2, TypeCode(entry.type));
-        if (const auto* text = std::get_if<std::string>(&entry.value))
+        if (!BindKey(statement, key)) return false;
+        sqlite3_bind_int(statement, 2, TypeCode(type));
+        if (const auto* text = std::get_if<std::string_view>(&value))
             sqlite3_bind_text64(statement, 3, Bytes(*text), text->size(), SQLITE_STATIC,
                                 SQLITE_UTF8);
-        else if (const auto* integer = std::get_if<std::int64_t>(&entry.value))
+        else if (const auto* integer = std::get_if<std::int64_t>(&value))
             sqlite3_bind_int64(statement, 3, *integer);
         else
-            sqlite3_bind_double(statement, 3, std::get<double>(entry.value));
-        if (!RunWrite(statement, "write key", entry.key)) return false;
-        if (mirrorLoaded) {
-            const auto found = mirror.find(entry.key);
-            if (found != mirror.end())
-                found->second = std::move(entry);
+            sqlite3_bind_double(statement, 3, std::get<double>(value));
+        if (!RunWrite(statement, "write key", key)) return false;
+        if (!mirrorLoaded) return true;
+        auto found = mirror.find(key);
+        if (found == mirror.end()) found = mirror.emplace(std::string(key), std::nullopt).first;
+        std::optional<PreferenceEntry>& row = found->second;
+        if (!row) {
+            row.emplace();
+            row->key = std::string(key);
+        }
+        row->type = type;
+        if (const auto* text = std::get_if<std::string_view>(&value)) {
+            if (auto* kept = std::get_if<std::string>(&row->value))
+                kept->assign(*text);
             else
-                mirror.emplace(entry.key, std::move(entry));
+                row->value = std::string(*text);
+        } else if (const auto* integer = std::get_if<std::int64_t>(&value)) {
+            row->value = *integer;
+        } else {
+            row->value = std::get<double>(value);
         }
         return true;
+    }
+
+    bool Put(const PreferenceEntry& entry) {
+        return Put(entry.key, std::visit([](const auto& v) { return ValueView(v); }, entry.value));
     }
 
     bool BindKey(sqlite3_stmt* statement, std::string_view key) {
@@ -895,29 +927,16 @@ std::unique_ptr<PreferenceStore> PreferenceStore::OpenForReading(
     return std::unique_ptr<PreferenceStore>(new PreferenceStore(std::move(impl)));
 }
 
-namespace {
-
-PreferenceEntry MakeEntry(std::string_view key, PreferenceType type,
-                          std::variant<std::string, std::int64_t, double> value) {
-    PreferenceEntry entry;
-    entry.key = std::string(key);
-    entry.type = type;
-    entry.value = std::move(value);
-    return entry;
-}
-
-}  // namespace
-
 bool PreferenceStore::SetString(std::string_view key, std::string_view value) {
-    return impl_->Put(MakeEntry(key, PreferenceType::Text, std::string(value)));
+    return impl_->Put(key, value);
 }
 
 bool PreferenceStore::SetInt(std::string_view key, std::int64_t value) {
-    return impl_->Put(MakeEntry(key, PreferenceType::Int, value));
+    return impl_->Put(key, value);
 }
 
 bool PreferenceStore::SetFloat(std::string_view key, double value) {
-    return impl_->Put(MakeEntry(key, PreferenceType::Float, value));
+    return impl_->Put(key, value);
 }
 
 std::string PreferenceStore::GetString(std::string_view key, std::string_view defaultValue) const {

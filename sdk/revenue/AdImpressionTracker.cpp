@@ -336,7 +336,9 @@ void AdImpressionTracker::SerializeImpressions(const ImpressionList& list, bool 
         std::size_t size = 2 + list.size();
         if (own)
             for (const std::string& text : impressionTexts_) size += text.size();
-        std::string text;
+        // Built in the same buffer each time: a long list is not allocated afresh.
+        std::string& text = listText_;
+        text.clear();
         text.reserve(size);
         text.push_back('[');
         for (std::size_t i = 0; i < list.size(); ++i) {
