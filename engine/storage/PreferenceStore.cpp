@@ -124,6 +124,7 @@ constexpr const char* SynchronousSql = "PRAGMA synchronous=NORMAL;";
 // of the log alone makes the commits durable. Each completed checkpoint makes the next commit
 // start the log afresh, which syncs the log's header in the committing call.
 constexpr int CheckpointPages = 1000;
+constexpr int MaxLogPages = 4 * CheckpointPages;
 constexpr const char* WalSql = "PRAGMA journal_mode=WAL;";
 // A no-op when the table exists, whatever its layout.
 constexpr const char* SchemaSql =
@@ -348,10 +349,18 @@ struct PreferenceStore::Impl {
         return SQLITE_OK;
     }
 
+    // Asks for a checkpoint each time the log grows past another CheckpointPages, so that a
+    // stream of writes wakes the syncer once per step, not at every commit.
     static int OnCommit(void* self, sqlite3*, const char*, int pages) {
         auto* impl = static_cast<Impl*>(self);
-        impl->walPages.store(pages, std::memory_order_relaxed);
-        if (pages >= CheckpointPages) impl->RequestSync(false);
+        const int before = impl->walPages.exchange(pages, std::memory_order_relaxed);
+        if (pages / CheckpointPages > std::max(before, 0) / CheckpointPages)
+            impl->RequestSync(false);
+        // Writes that never pause leave the syncer's checkpoints no moment to catch up with
+        // the log; past this size the writer checkpoints itself, as SQLite would at each step.
+        if (pages >= MaxLogPages)
+            sqlite3_wal_checkpoint_v2(impl->db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr,
+                                      nullptr);
         return SQLITE_OK;
     }
 

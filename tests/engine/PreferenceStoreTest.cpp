@@ -1003,6 +1003,22 @@ TEST_F(PreferenceStoreTest, SaveLeavesTheDiskToTheSyncerAndWaitingEndsWithTheFil
     EXPECT_TRUE(ErrorMessages().empty());
 }
 
+TEST_F(PreferenceStoreTest, WritesThatNeverPauseKeepTheLogBounded) {
+    PreferenceStore store(dir, &log);
+    const std::string wal = StoreFile().string() + "-wal";
+    std::uintmax_t largest = 0;
+    // About 12,000 pages of writes without a Save(): three times the log's bound.
+    for (int i = 0; i < 4000; ++i) {
+        ASSERT_TRUE(store.SetString("k" + std::to_string(i % 50), std::string(9000, 'a' + i % 26)));
+        std::error_code ec;
+        largest = std::max(largest, fs::file_size(wal, ec));
+    }
+    // 4,000 pages of 4 KiB and their frame headers, and the last commit's pages.
+    EXPECT_LT(largest, 4000u * (4096 + 24) + 64 * 1024);
+    EXPECT_EQ(store.GetString("k49"), std::string(9000, 'a' + 3999 % 26));
+    EXPECT_TRUE(ErrorMessages().empty());
+}
+
 TEST_F(PreferenceStoreTest, ClosingWaitsForASyncInProgress) {
     FailingVfs vfs;
     auto store = std::make_unique<PreferenceStore>(dir, &log);
