@@ -169,9 +169,10 @@ constexpr std::string_view SalvageSuffix = ".salvage-";
 // every commit changes and which SQLite keeps in memory shared between processes; only when it
 // changed does a read ask SQLite (`PRAGMA data_version`) and reload the rows. The store is meant
 // for the main thread; the mutex makes stray calls from other threads safe and costs an
-// uncontended lock per call.
+// uncontended lock per call. Within a batch the mirror takes each write at once (the batch's
+// thread holds the mutex) and is reloaded when the batch did not commit.
 struct PreferenceStore::Impl {
-    enum class Statement { Upsert, Delete, DeleteAll, Entries, DataVersion, Count };
+    enum class Statement { Upsert, Delete, DeleteAll, Entries, DataVersion, Begin, Commit, Count };
     // A store file; the in-memory fallback; an existing file opened for reading only.
     enum class Mode { File, Memory, ReadOnly };
 
@@ -180,7 +181,8 @@ struct PreferenceStore::Impl {
     EngineLog* log = nullptr;
     std::optional<fs::path> movedAside;
 
-    mutable std::mutex mutex;
+    // Recursive: a batch holds it across the calls made in it.
+    mutable std::recursive_mutex mutex;
     sqlite3* db = nullptr;
     Mode mode = Mode::File;
     std::array<sqlite3_stmt*, static_cast<std::size_t>(Statement::Count)> statements{};
@@ -220,6 +222,12 @@ struct PreferenceStore::Impl {
     std::vector<std::string> syncErrors;
     // Pages in the log after this connection's last commit.
     std::atomic<int> walPages{0};
+
+    // Nesting depth of the batches alive; whether the outermost one opened a transaction; a
+    // Save() made in a batch, done once it has committed. Guarded by `mutex`.
+    int batchDepth = 0;
+    bool batchOpen = false;
+    bool saveAfterBatch = false;
 
     ~Impl() { Close(false); }
 
@@ -303,6 +311,8 @@ struct PreferenceStore::Impl {
             "DELETE FROM preferences;",
             "SELECT key, type, value FROM preferences;",
             "PRAGMA data_version;",
+            "BEGIN IMMEDIATE;",
+            "COMMIT;",
         };
         for (std::size_t i = 0; i < sql.size(); ++i) {
             const int rc = sqlite3_prepare_v3(db, sql[i], -1, SQLITE_PREPARE_PERSISTENT,
@@ -413,6 +423,43 @@ struct PreferenceStore::Impl {
             errors.swap(syncErrors);
         }
         for (const auto& error : errors) Error(error);
+    }
+
+    // Called with `mutex` held. Without a transaction (it could not begin) the batch's writes
+    // commit one by one.
+    void BeginBatch() {
+        if (batchDepth++ > 0 || !db) return;
+        sqlite3_stmt* begin = Get(Statement::Begin);
+        if (!begin) return;
+        const int rc = sqlite3_step(begin);
+        sqlite3_reset(begin);
+        if (rc == SQLITE_DONE)
+            batchOpen = true;
+        else
+            Error("Preference store: could not begin a batch of writes: " + LastError(rc));
+    }
+
+    void EndBatch() {
+        if (--batchDepth > 0) return;
+        if (batchOpen) {
+            batchOpen = false;
+            sqlite3_stmt* commit = Get(Statement::Commit);
+            // A failed write can have rolled the transaction back already.
+            if (sqlite3_get_autocommit(db)) {
+                mirrorLoaded = false;
+            } else if (const int rc = sqlite3_step(commit); rc != SQLITE_DONE) {
+                Error("Preference store: could not commit a batch of writes: " + LastError(rc));
+                sqlite3_reset(commit);
+                sqlite3_exec(db, "ROLLBACK;", nullptr, nullptr, nullptr);
+                mirrorLoaded = false;
+            } else {
+                sqlite3_reset(commit);
+            }
+        }
+        if (saveAfterBatch) {
+            saveAfterBatch = false;
+            RequestSync(false);
+        }
     }
 
     void RunSyncer() {
@@ -688,6 +735,8 @@ struct PreferenceStore::Impl {
             message += what;
             if (named) message += " '" + std::string(key) + "'";
             Error(message + ": " + LastError(rc));
+            // The batch this write was in is undone with it: the mirror holds its writes.
+            if (batchOpen && sqlite3_get_autocommit(db)) mirrorLoaded = false;
         }
         sqlite3_reset(statement);
         sqlite3_clear_bindings(statement);
@@ -995,8 +1044,22 @@ void PreferenceStore::Save() {
         std::lock_guard lock(impl_->mutex);
         // An in-memory fallback has no file to sync, a reading store nothing to save.
         if (!impl_->db || impl_->mode != Impl::Mode::File) return;
+        if (impl_->batchDepth > 0) {
+            impl_->saveAfterBatch = true;
+            return;
+        }
     }
     impl_->RequestSync(false);
+}
+
+PreferenceStore::Batch::Batch(PreferenceStore& store) : impl_(*store.impl_) {
+    impl_.mutex.lock();
+    impl_.BeginBatch();
+}
+
+PreferenceStore::Batch::~Batch() {
+    impl_.EndBatch();
+    impl_.mutex.unlock();
 }
 
 void PreferenceStore::WaitForSaved() {

@@ -402,18 +402,23 @@ void AdImpressionTracker::TrackImpression(const ImpressionMap* impressionDict,
                                           std::string_view adMediation,
                                           std::optional<double> revenue) {
     if (!impressionDict || !impressionDict->is_object()) return;
-    IncreaseLifetimeRevenue(revenue);
-    ReportFacebookMilestones();
+    {
+        // The revenue and the list are committed together, and flushed after that.
+        const engine::PreferenceStore::Batch batch(GetEngine().Prefs());
+        IncreaseLifetimeRevenue(revenue);
+        ReportFacebookMilestones();
 
-    ImpressionMap record = *impressionDict;
-    // The list and the record take two levels.
-    if (FlattenBelow(record, tessary::JsonMaxDepth - 2))
-        tessary::Log::Warning(std::string(LogPrefix) +
-                              "TrackImpression :: values nested too deep are kept as JSON text");
-    AddFieldsToImpressionData(record, adMediation);
-    impressionTexts_.push_back(Dump(record));
-    impressionList.push_back(std::move(record));
-    StoreImpressions(true);
+        ImpressionMap record = *impressionDict;
+        // The list and the record take two levels.
+        if (FlattenBelow(record, tessary::JsonMaxDepth - 2))
+            tessary::Log::Warning(
+                std::string(LogPrefix) +
+                "TrackImpression :: values nested too deep are kept as JSON text");
+        AddFieldsToImpressionData(record, adMediation);
+        impressionTexts_.push_back(Dump(record));
+        impressionList.push_back(std::move(record));
+        StoreImpressions(true);
+    }
     StartSending();
 }
 
