@@ -1,5 +1,6 @@
 // The preference store beside raw prepared SQLite statements on the same kind of file (WAL,
-// synchronous=NORMAL), in the same run; the cost of Save() (a checkpoint) with its p99; and
+// synchronous=NORMAL), in the same run; the cost of Save() to its caller (the syncer thread then
+// syncs) and until the sync is done, with their p99, beside a raw checkpoint; and
 // opening a store whose log holds unsaved writes, beside SQLite's own open and check.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -255,8 +256,9 @@ void ReportPercentiles(benchmark::State& state, std::vector<double> seconds) {
     state.counters["max_us"] = seconds.back() * 1e6;
 }
 
-// Each sample: WritesPerSave writes (untimed), then one timed checkpoint of them.
-void BM_Store_Save(benchmark::State& state) {
+// Each sample: WritesPerSave writes (untimed), then one timed Save() of them; `untilSynced`
+// times the wait for the syncer too, else it is waited for untimed.
+void StoreSave(benchmark::State& state, bool untilSynced) {
     StoreUnderTest s;
     const auto& keys = Keys();
     std::vector<double> samples;
@@ -266,12 +268,22 @@ void BM_Store_Save(benchmark::State& state) {
             s.store.SetInt(keys[static_cast<std::size_t>(n % KeyCount)], n);
         const auto start = std::chrono::steady_clock::now();
         s.store.Save();
+        if (untilSynced) s.store.WaitForSaved();
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        s.store.WaitForSaved();
         state.SetIterationTime(took.count());
         samples.push_back(took.count());
     }
     ReportPercentiles(state, std::move(samples));
     s.Check(state);
+}
+
+void BM_Store_Save(benchmark::State& state) {
+    StoreSave(state, false);
+}
+
+void BM_Store_SaveUntilSynced(benchmark::State& state) {
+    StoreSave(state, true);
 }
 
 void BM_Raw_Checkpoint(benchmark::State& state) {
@@ -422,6 +434,10 @@ BENCHMARK(BM_Raw_GetInt);
 BENCHMARK(BM_Store_GetString);
 BENCHMARK(BM_Raw_GetString);
 BENCHMARK(BM_Store_Save)->UseManualTime()->Iterations(SaveSamples)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Store_SaveUntilSynced)
+    ->UseManualTime()
+    ->Iterations(SaveSamples)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Raw_Checkpoint)
     ->UseManualTime()
     ->Iterations(SaveSamples)

@@ -1,8 +1,11 @@
 // Adding one impression to the tracker's queue with 10, 1,000 and 10,000 records waiting: the
-// record built, the whole list rewritten into the preference store and the store flushed.
+// record built, the whole list rewritten into the preference store and the store's flush asked
+// for. The flush runs on the store's syncer thread: BM_Tracker_AddImpression times the calling
+// thread, BM_Tracker_AddImpressionUntilSynced the same until the syncer is done, and
+// BM_Store_SyncAfterWrite the syncer's round alone.
 // Beside it, in the same run: a bare nlohmann-json dump of the same list plus one prepared
-// SQLite upsert on a file of the same kind (WAL, synchronous=NORMAL), without and with the
-// checkpoint the flush is.
+// SQLite upsert on a file of the same kind (WAL, synchronous=NORMAL), without and with a
+// checkpoint.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -64,42 +67,91 @@ class SilentEndpoint final : public ravelin::IImpressionTransport {
     tessary::TaskSource<ravelin::ImpressionAnswer> source_;
 };
 
-void BM_Tracker_AddImpression(benchmark::State& state) {
-    const auto waiting = static_cast<std::int64_t>(state.range(0));
+// The tracker on a store that holds `waiting` records, synced as the previous addition left it.
+struct TrackerFixture {
+    explicit TrackerFixture(std::int64_t records) : waiting(records) {
+        options.persistentDataPath = directory.Path();
+        options.echoLogToStderr = false;
+        options.batchMode = true;
+        engine = std::make_unique<engine::Engine>(options);
+        (void)ravelin::Ravelin::Instance();
+        AdImpressionTracker::SetTransport(std::make_shared<SilentEndpoint>());
+        nlohmann::json list = nlohmann::json::array();
+        for (std::int64_t i = 0; i < waiting; ++i) list.push_back(Record(i));
+        stored = list.dump();
+    }
+
+    // A fresh tracker over the stored list of `waiting` records.
+    AdImpressionTracker& Prepare() {
+        if (auto* old = engine->FindObject(AdImpressionTracker::ObjectName))
+            engine->DestroyImmediate(old);
+        engine->Prefs().SetString(AdImpressionTracker::ImpressionListKey, stored);
+        engine->Prefs().Save();
+        engine->Prefs().WaitForSaved();
+        auto& tracker = engine->CreateObject(AdImpressionTracker::ObjectName)
+                            .AddComponent<AdImpressionTracker>();
+        tracker.Initialize();
+        return tracker;
+    }
+
     TempDirectory directory;
     engine::EngineOptions options;
-    options.persistentDataPath = directory.Path();
-    options.echoLogToStderr = false;
-    options.batchMode = true;
-    engine::Engine engine(options);
-    (void)ravelin::Ravelin::Instance();
-    AdImpressionTracker::SetTransport(std::make_shared<SilentEndpoint>());
+    std::unique_ptr<engine::Engine> engine;
+    std::int64_t waiting;
+    std::string stored;
+};
 
-    nlohmann::json list = nlohmann::json::array();
-    for (std::int64_t i = 0; i < waiting; ++i) list.push_back(Record(i));
-    const std::string stored = list.dump();
+void TrackerAddImpression(benchmark::State& state, bool untilSynced) {
+    TrackerFixture fixture(state.range(0));
+    const nlohmann::json impression = Impression(fixture.waiting);
     std::size_t bytes = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        if (auto* old = engine.FindObject(AdImpressionTracker::ObjectName))
-            engine.DestroyImmediate(old);
-        engine.Prefs().SetString(AdImpressionTracker::ImpressionListKey, stored);
-        engine.Prefs().Save();  // the timed write starts from a checkpointed store, as the peer
-        auto& tracker = engine.CreateObject(AdImpressionTracker::ObjectName)
-                            .AddComponent<AdImpressionTracker>();
-        tracker.Initialize();
-        const nlohmann::json impression = Impression(waiting);
+        AdImpressionTracker& tracker = fixture.Prepare();
         state.ResumeTiming();
 
         tracker.TrackImpression(&impression, "IronSource", 0.0123);
+        if (untilSynced) fixture.engine->Prefs().WaitForSaved();
 
         state.PauseTiming();
-        if (tracker.Impressions().size() != static_cast<std::size_t>(waiting + 1))
+        // The syncer's round stays out of the next addition's time.
+        fixture.engine->Prefs().WaitForSaved();
+        if (tracker.Impressions().size() != static_cast<std::size_t>(fixture.waiting + 1))
             state.SkipWithError("the queue did not grow by one");
-        bytes = engine.Prefs().GetString(AdImpressionTracker::ImpressionListKey).size();
+        bytes = fixture.engine->Prefs().GetString(AdImpressionTracker::ImpressionListKey).size();
         state.ResumeTiming();
     }
     state.counters["list_bytes"] = static_cast<double>(bytes);
+}
+
+void BM_Tracker_AddImpression(benchmark::State& state) {
+    TrackerAddImpression(state, false);
+}
+
+// Wall time: the syncer's work is on another thread.
+void BM_Tracker_AddImpressionUntilSynced(benchmark::State& state) {
+    TrackerAddImpression(state, true);
+}
+
+// The syncer's round after one addition's write (the list of `waiting` records plus one): the
+// Save() and the wait for it, nothing else.
+void BM_Store_SyncAfterWrite(benchmark::State& state) {
+    TrackerFixture fixture(state.range(0));
+    nlohmann::json list = nlohmann::json::parse(fixture.stored);
+    list.push_back(Record(fixture.waiting));
+    const std::string grown = list.dump();
+    engine::PreferenceStore& prefs = fixture.engine->Prefs();
+    for (auto _ : state) {
+        state.PauseTiming();
+        prefs.SetString(AdImpressionTracker::ImpressionListKey, fixture.stored);
+        prefs.Save();
+        prefs.WaitForSaved();
+        prefs.SetString(AdImpressionTracker::ImpressionListKey, grown);
+        state.ResumeTiming();
+
+        prefs.Save();
+        prefs.WaitForSaved();
+    }
 }
 
 // The same list text written by hand: dump, one prepared upsert, and (flushed) a checkpoint.
@@ -163,6 +215,18 @@ void BM_Raw_DumpUpsertAndCheckpoint(benchmark::State& state) {
 }
 
 BENCHMARK(BM_Tracker_AddImpression)->Arg(10)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Tracker_AddImpressionUntilSynced)
+    ->Arg(10)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Store_SyncAfterWrite)
+    ->Arg(10)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Raw_DumpAndUpsert)->Arg(10)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Raw_DumpUpsertAndCheckpoint)
     ->Arg(10)

@@ -124,6 +124,7 @@ constexpr const char* SynchronousSql = "PRAGMA synchronous=NORMAL;";
 // of the log alone makes the commits durable. Each completed checkpoint makes the next commit
 // start the log afresh, which syncs the log's header in the committing call.
 constexpr int CheckpointPages = 1000;
+constexpr int MaxLogPages = 4 * CheckpointPages;
 constexpr const char* WalSql = "PRAGMA journal_mode=WAL;";
 // A no-op when the table exists, whatever its layout.
 constexpr const char* SchemaSql =
@@ -168,9 +169,10 @@ constexpr std::string_view SalvageSuffix = ".salvage-";
 // every commit changes and which SQLite keeps in memory shared between processes; only when it
 // changed does a read ask SQLite (`PRAGMA data_version`) and reload the rows. The store is meant
 // for the main thread; the mutex makes stray calls from other threads safe and costs an
-// uncontended lock per call.
+// uncontended lock per call. Within a batch the mirror takes each write at once (the batch's
+// thread holds the mutex) and is reloaded when the batch did not commit.
 struct PreferenceStore::Impl {
-    enum class Statement { Upsert, Delete, DeleteAll, Entries, DataVersion, Count };
+    enum class Statement { Upsert, Delete, DeleteAll, Entries, DataVersion, Begin, Commit, Count };
     // A store file; the in-memory fallback; an existing file opened for reading only.
     enum class Mode { File, Memory, ReadOnly };
 
@@ -179,7 +181,8 @@ struct PreferenceStore::Impl {
     EngineLog* log = nullptr;
     std::optional<fs::path> movedAside;
 
-    mutable std::mutex mutex;
+    // Recursive: a batch holds it across the calls made in it.
+    mutable std::recursive_mutex mutex;
     sqlite3* db = nullptr;
     Mode mode = Mode::File;
     std::array<sqlite3_stmt*, static_cast<std::size_t>(Statement::Count)> statements{};
@@ -210,6 +213,8 @@ struct PreferenceStore::Impl {
     std::uint64_t syncRequested = 0;
     std::uint64_t syncCompleted = 0;
     bool syncStop = false;
+    // The syncer waits for a request.
+    bool syncIdle = false;
     // Set when the next round must checkpoint whatever the log's size (closing).
     bool checkpointWanted = false;
     // The syncer's failures, logged on the calling thread by the next Save, WaitForSaved or
@@ -217,6 +222,12 @@ struct PreferenceStore::Impl {
     std::vector<std::string> syncErrors;
     // Pages in the log after this connection's last commit.
     std::atomic<int> walPages{0};
+
+    // Nesting depth of the batches alive; whether the outermost one opened a transaction; a
+    // Save() made in a batch, done once it has committed. Guarded by `mutex`.
+    int batchDepth = 0;
+    bool batchOpen = false;
+    bool saveAfterBatch = false;
 
     ~Impl() { Close(false); }
 
@@ -300,6 +311,8 @@ struct PreferenceStore::Impl {
             "DELETE FROM preferences;",
             "SELECT key, type, value FROM preferences;",
             "PRAGMA data_version;",
+            "BEGIN IMMEDIATE;",
+            "COMMIT;",
         };
         for (std::size_t i = 0; i < sql.size(); ++i) {
             const int rc = sqlite3_prepare_v3(db, sql[i], -1, SQLITE_PREPARE_PERSISTENT,
@@ -346,23 +359,37 @@ struct PreferenceStore::Impl {
         return SQLITE_OK;
     }
 
+    // Asks for a checkpoint each time the log grows past another CheckpointPages, so that a
+    // stream of writes wakes the syncer once per step, not at every commit.
     static int OnCommit(void* self, sqlite3*, const char*, int pages) {
         auto* impl = static_cast<Impl*>(self);
-        impl->walPages.store(pages, std::memory_order_relaxed);
-        if (pages >= CheckpointPages) impl->RequestSync(false);
+        const int before = impl->walPages.exchange(pages, std::memory_order_relaxed);
+        if (pages / CheckpointPages > std::max(before, 0) / CheckpointPages)
+            impl->RequestSync(false);
+        // Writes that never pause leave the syncer's checkpoints no moment to catch up with
+        // the log; past this size the writer checkpoints itself, as SQLite would at each step.
+        if (pages >= MaxLogPages)
+            sqlite3_wal_checkpoint_v2(impl->db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr,
+                                      nullptr);
         return SQLITE_OK;
     }
 
     // Asks the syncer for a round (starting it when needed); `checkpoint` forces a checkpoint.
     void RequestSync(bool checkpoint) {
-        std::lock_guard lock(syncMutex);
-        ++syncRequested;
-        checkpointWanted = checkpointWanted || checkpoint;
-        if (!syncer.joinable()) {
-            syncStop = false;
-            syncer = std::thread([this] { RunSyncer(); });
+        bool wake = false;
+        {
+            std::lock_guard lock(syncMutex);
+            ++syncRequested;
+            checkpointWanted = checkpointWanted || checkpoint;
+            if (!syncer.joinable()) {
+                syncStop = false;
+                syncer = std::thread([this] { RunSyncer(); });
+            }
+            wake = syncIdle;
         }
-        syncWake.notify_one();
+        // Woken after unlocking, so that it does not wake only to wait for the lock; a busy
+        // syncer finds the request when its round ends.
+        if (wake) syncWake.notify_one();
     }
 
     // Waits until every round requested so far has ended.
@@ -383,8 +410,8 @@ struct PreferenceStore::Impl {
         {
             std::lock_guard lock(syncMutex);
             syncStop = true;
-            syncWake.notify_one();
         }
+        syncWake.notify_one();
         syncer.join();
         LogSyncErrors();
     }
@@ -398,11 +425,50 @@ struct PreferenceStore::Impl {
         for (const auto& error : errors) Error(error);
     }
 
+    // Called with `mutex` held. Without a transaction (it could not begin) the batch's writes
+    // commit one by one.
+    void BeginBatch() {
+        if (batchDepth++ > 0 || !db) return;
+        sqlite3_stmt* begin = Get(Statement::Begin);
+        if (!begin) return;
+        const int rc = sqlite3_step(begin);
+        sqlite3_reset(begin);
+        if (rc == SQLITE_DONE)
+            batchOpen = true;
+        else
+            Error("Preference store: could not begin a batch of writes: " + LastError(rc));
+    }
+
+    void EndBatch() {
+        if (--batchDepth > 0) return;
+        if (batchOpen) {
+            batchOpen = false;
+            sqlite3_stmt* commit = Get(Statement::Commit);
+            // A failed write can have rolled the transaction back already.
+            if (sqlite3_get_autocommit(db)) {
+                mirrorLoaded = false;
+            } else if (const int rc = sqlite3_step(commit); rc != SQLITE_DONE) {
+                Error("Preference store: could not commit a batch of writes: " + LastError(rc));
+                sqlite3_reset(commit);
+                sqlite3_exec(db, "ROLLBACK;", nullptr, nullptr, nullptr);
+                mirrorLoaded = false;
+            } else {
+                sqlite3_reset(commit);
+            }
+        }
+        if (saveAfterBatch) {
+            saveAfterBatch = false;
+            RequestSync(false);
+        }
+    }
+
     void RunSyncer() {
         sqlite3* connection = nullptr;
         std::unique_lock lock(syncMutex);
         for (;;) {
+            syncIdle = true;
             syncWake.wait(lock, [&] { return syncStop || syncCompleted < syncRequested; });
+            syncIdle = false;
             if (syncCompleted == syncRequested) break;
             const std::uint64_t target = syncRequested;
             const bool checkpoint =
@@ -669,35 +735,59 @@ struct PreferenceStore::Impl {
             message += what;
             if (named) message += " '" + std::string(key) + "'";
             Error(message + ": " + LastError(rc));
+            // The batch this write was in is undone with it: the mirror holds its writes.
+            if (batchOpen && sqlite3_get_autocommit(db)) mirrorLoaded = false;
         }
         sqlite3_reset(statement);
         sqlite3_clear_bindings(statement);
         return rc == SQLITE_DONE;
     }
 
-    // Writes one entry; the mirror takes it once SQLite has committed it.
-    bool Put(PreferenceEntry entry) {
+    // A value to write, viewed where the caller keeps it.
+    using ValueView = std::variant<std::string_view, std::int64_t, double>;
+
+    // Writes one entry; the mirror takes it once SQLite has committed it. A text replacing a
+    // text is copied into the mirror's string, which keeps its storage: a long value that is
+    // rewritten often is not allocated afresh each time.
+    bool Put(std::string_view key, ValueView value) {
         std::lock_guard lock(mutex);
         if (!db) return false;
+        const auto type = static_cast<PreferenceType>(value.index());
         sqlite3_stmt* statement = Get(Statement::Upsert);
-        if (!BindKey(statement, entry.key)) return false;
-        sqlite3_bind_int(statement, 2, TypeCode(entry.type));
-        if (const auto* text = std::get_if<std::string>(&entry.value))
+        if (!BindKey(statement, key)) return false;
+        sqlite3_bind_int(statement, 2, TypeCode(type));
+        if (const auto* text = std::get_if<std::string_view>(&value))
             sqlite3_bind_text64(statement, 3, Bytes(*text), text->size(), SQLITE_STATIC,
                                 SQLITE_UTF8);
-        else if (const auto* integer = std::get_if<std::int64_t>(&entry.value))
+        else if (const auto* integer = std::get_if<std::int64_t>(&value))
             sqlite3_bind_int64(statement, 3, *integer);
         else
-            sqlite3_bind_double(statement, 3, std::get<double>(entry.value));
-        if (!RunWrite(statement, "write key", entry.key)) return false;
-        if (mirrorLoaded) {
-            const auto found = mirror.find(entry.key);
-            if (found != mirror.end())
-                found->second = std::move(entry);
+            sqlite3_bind_double(statement, 3, std::get<double>(value));
+        if (!RunWrite(statement, "write key", key)) return false;
+        if (!mirrorLoaded) return true;
+        auto found = mirror.find(key);
+        if (found == mirror.end()) found = mirror.emplace(std::string(key), std::nullopt).first;
+        std::optional<PreferenceEntry>& row = found->second;
+        if (!row) {
+            row.emplace();
+            row->key = std::string(key);
+        }
+        row->type = type;
+        if (const auto* text = std::get_if<std::string_view>(&value)) {
+            if (auto* kept = std::get_if<std::string>(&row->value))
+                kept->assign(*text);
             else
-                mirror.emplace(entry.key, std::move(entry));
+                row->value = std::string(*text);
+        } else if (const auto* integer = std::get_if<std::int64_t>(&value)) {
+            row->value = *integer;
+        } else {
+            row->value = std::get<double>(value);
         }
         return true;
+    }
+
+    bool Put(const PreferenceEntry& entry) {
+        return Put(entry.key, std::visit([](const auto& v) { return ValueView(v); }, entry.value));
     }
 
     bool BindKey(sqlite3_stmt* statement, std::string_view key) {
@@ -895,29 +985,16 @@ std::unique_ptr<PreferenceStore> PreferenceStore::OpenForReading(
     return std::unique_ptr<PreferenceStore>(new PreferenceStore(std::move(impl)));
 }
 
-namespace {
-
-PreferenceEntry MakeEntry(std::string_view key, PreferenceType type,
-                          std::variant<std::string, std::int64_t, double> value) {
-    PreferenceEntry entry;
-    entry.key = std::string(key);
-    entry.type = type;
-    entry.value = std::move(value);
-    return entry;
-}
-
-}  // namespace
-
 bool PreferenceStore::SetString(std::string_view key, std::string_view value) {
-    return impl_->Put(MakeEntry(key, PreferenceType::Text, std::string(value)));
+    return impl_->Put(key, value);
 }
 
 bool PreferenceStore::SetInt(std::string_view key, std::int64_t value) {
-    return impl_->Put(MakeEntry(key, PreferenceType::Int, value));
+    return impl_->Put(key, value);
 }
 
 bool PreferenceStore::SetFloat(std::string_view key, double value) {
-    return impl_->Put(MakeEntry(key, PreferenceType::Float, value));
+    return impl_->Put(key, value);
 }
 
 std::string PreferenceStore::GetString(std::string_view key, std::string_view defaultValue) const {
@@ -967,8 +1044,22 @@ void PreferenceStore::Save() {
         std::lock_guard lock(impl_->mutex);
         // An in-memory fallback has no file to sync, a reading store nothing to save.
         if (!impl_->db || impl_->mode != Impl::Mode::File) return;
+        if (impl_->batchDepth > 0) {
+            impl_->saveAfterBatch = true;
+            return;
+        }
     }
     impl_->RequestSync(false);
+}
+
+PreferenceStore::Batch::Batch(PreferenceStore& store) : impl_(*store.impl_) {
+    impl_.mutex.lock();
+    impl_.BeginBatch();
+}
+
+PreferenceStore::Batch::~Batch() {
+    impl_.EndBatch();
+    impl_.mutex.unlock();
 }
 
 void PreferenceStore::WaitForSaved() {

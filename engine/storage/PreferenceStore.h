@@ -31,6 +31,8 @@ struct PreferenceEntry {
 };
 
 class PreferenceStore {
+    struct Impl;
+
   public:
     static constexpr const char* FileName = "preferences.db";
 
@@ -68,6 +70,20 @@ class PreferenceStore {
     void Save();
     // Waits until every Save() made before the call has reached the disk.
     void WaitForSaved();
+    // Writes made while it lives are committed together, as one transaction, when it ends;
+    // other threads' calls wait until then. A Save() made in it is made after the commit. A
+    // write that fails in it may undo the batch's earlier writes too (logged). Batches nest.
+    class Batch {
+      public:
+        explicit Batch(PreferenceStore& store);
+        ~Batch();
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+
+      private:
+        Impl& impl_;
+    };
+
     // Every entry, sorted by key.
     [[nodiscard]] std::vector<PreferenceEntry> Entries() const;
 
@@ -76,7 +92,6 @@ class PreferenceStore {
     [[nodiscard]] const std::optional<std::filesystem::path>& MovedAsideFile() const noexcept;
 
   private:
-    struct Impl;
     explicit PreferenceStore(std::unique_ptr<Impl> impl) noexcept;
     std::unique_ptr<Impl> impl_;
 };

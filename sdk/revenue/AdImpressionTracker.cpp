@@ -336,7 +336,9 @@ void AdImpressionTracker::SerializeImpressions(const ImpressionList& list, bool 
         std::size_t size = 2 + list.size();
         if (own)
             for (const std::string& text : impressionTexts_) size += text.size();
-        std::string text;
+        // Built in the same buffer each time: a long list is not allocated afresh.
+        std::string& text = listText_;
+        text.clear();
         text.reserve(size);
         text.push_back('[');
         for (std::size_t i = 0; i < list.size(); ++i) {
@@ -400,18 +402,23 @@ void AdImpressionTracker::TrackImpression(const ImpressionMap* impressionDict,
                                           std::string_view adMediation,
                                           std::optional<double> revenue) {
     if (!impressionDict || !impressionDict->is_object()) return;
-    IncreaseLifetimeRevenue(revenue);
-    ReportFacebookMilestones();
+    {
+        // The revenue and the list are committed together, and flushed after that.
+        const engine::PreferenceStore::Batch batch(GetEngine().Prefs());
+        IncreaseLifetimeRevenue(revenue);
+        ReportFacebookMilestones();
 
-    ImpressionMap record = *impressionDict;
-    // The list and the record take two levels.
-    if (FlattenBelow(record, tessary::JsonMaxDepth - 2))
-        tessary::Log::Warning(std::string(LogPrefix) +
-                              "TrackImpression :: values nested too deep are kept as JSON text");
-    AddFieldsToImpressionData(record, adMediation);
-    impressionTexts_.push_back(Dump(record));
-    impressionList.push_back(std::move(record));
-    StoreImpressions(true);
+        ImpressionMap record = *impressionDict;
+        // The list and the record take two levels.
+        if (FlattenBelow(record, tessary::JsonMaxDepth - 2))
+            tessary::Log::Warning(
+                std::string(LogPrefix) +
+                "TrackImpression :: values nested too deep are kept as JSON text");
+        AddFieldsToImpressionData(record, adMediation);
+        impressionTexts_.push_back(Dump(record));
+        impressionList.push_back(std::move(record));
+        StoreImpressions(true);
+    }
     StartSending();
 }
 

@@ -129,6 +129,8 @@ class AdImpressionTracker final : public engine::Component {
     // The serialised form of each queued record, in queue order: rewriting the stored list
     // joins these instead of serialising every record again.
     std::deque<std::string> impressionTexts_;
+    // The stored list's text as last written.
+    std::string listText_;
     std::shared_ptr<IImpressionTransport> transport_;
     std::string transportEndpoint_;
 };

@@ -1003,6 +1003,84 @@ TEST_F(PreferenceStoreTest, SaveLeavesTheDiskToTheSyncerAndWaitingEndsWithTheFil
     EXPECT_TRUE(ErrorMessages().empty());
 }
 
+TEST_F(PreferenceStoreTest, WritesThatNeverPauseKeepTheLogBounded) {
+    PreferenceStore store(dir, &log);
+    const std::string wal = StoreFile().string() + "-wal";
+    std::uintmax_t largest = 0;
+    // About 12,000 pages of writes without a Save(): three times the log's bound.
+    for (int i = 0; i < 4000; ++i) {
+        ASSERT_TRUE(store.SetString("k" + std::to_string(i % 50), std::string(9000, 'a' + i % 26)));
+        std::error_code ec;
+        largest = std::max(largest, fs::file_size(wal, ec));
+    }
+    // 4,000 pages of 4 KiB and their frame headers, and the last commit's pages.
+    EXPECT_LT(largest, 4000u * (4096 + 24) + 64 * 1024);
+    EXPECT_EQ(store.GetString("k49"), std::string(9000, 'a' + 3999 % 26));
+    EXPECT_TRUE(ErrorMessages().empty());
+}
+
+TEST_F(PreferenceStoreTest, BatchCommitsItsWritesTogetherAndSavesAfterTheCommit) {
+    PreferenceStore store(dir, &log);
+    PreferenceStore other(dir, &log);
+    store.SetInt("coins", 1);
+    {
+        PreferenceStore::Batch batch(store);
+        store.SetInt("coins", 2);
+        store.SetString("list", std::string(20000, 'x'));
+        {
+            PreferenceStore::Batch inner(store);
+            store.DeleteKey("missing");
+            store.SetFloat("revenue", 0.5);
+        }
+        store.Save();
+        // Its own writes read back at once; another connection sees none before the end.
+        EXPECT_EQ(store.GetInt("coins"), 2);
+        EXPECT_EQ(store.GetString("list").size(), 20000u);
+        EXPECT_EQ(other.GetInt("coins"), 1);
+        EXPECT_FALSE(other.HasKey("revenue"));
+    }
+    EXPECT_EQ(other.GetInt("coins"), 2);
+    EXPECT_EQ(other.GetFloat("revenue"), 0.5);
+    store.WaitForSaved();
+    std::string error;
+    const auto reader = PreferenceStore::OpenForReading(dir, error, &log);
+    ASSERT_NE(reader, nullptr) << error;
+    EXPECT_EQ(reader->GetString("list").size(), 20000u);
+    EXPECT_TRUE(ErrorMessages().empty());
+}
+
+TEST_F(PreferenceStoreTest, BatchThatCannotCommitIsLoggedAndLeavesTheOldValues) {
+    FailingVfs vfs;
+    PreferenceStore store(dir, &log);
+    store.SetInt("coins", 1);
+    store.SetString("name", "Kai");
+    // Loads the mirror, which then takes the batch's writes.
+    ASSERT_EQ(store.GetInt("coins"), 1);
+    {
+        PreferenceStore::Batch batch(store);
+        // The transaction's pages reach the file only when it commits.
+        vfs.FailWrites(SQLITE_IOERR_WRITE);
+        store.SetInt("coins", 2);
+        store.SetString("name", "Ada");
+        store.SetInt("added", 3);
+    }
+    const auto errors = ErrorMessages();
+    ASSERT_FALSE(errors.empty());
+    EXPECT_NE(errors.back().find("could not commit a batch"), std::string::npos) << errors.back();
+    EXPECT_EQ(store.GetInt("coins"), 1);
+    EXPECT_EQ(store.GetString("name"), "Kai");
+    EXPECT_FALSE(store.HasKey("added"));
+    vfs.FailWrites(0);
+    {
+        PreferenceStore::Batch batch(store);
+        EXPECT_TRUE(store.SetInt("coins", 4));
+    }
+    EXPECT_EQ(store.GetInt("coins"), 4);
+    PreferenceStore other(dir, &log);
+    EXPECT_EQ(other.GetInt("coins"), 4);
+    EXPECT_EQ(other.GetString("name"), "Kai");
+}
+
 TEST_F(PreferenceStoreTest, ClosingWaitsForASyncInProgress) {
     FailingVfs vfs;
     auto store = std::make_unique<PreferenceStore>(dir, &log);
