@@ -1013,8 +1013,11 @@ TEST_F(PreferenceStoreTest, WritesThatNeverPauseKeepTheLogBounded) {
         std::error_code ec;
         largest = std::max(largest, fs::file_size(wal, ec));
     }
-    // 4,000 pages of 4 KiB and their frame headers, and the last commit's pages.
-    EXPECT_LT(largest, 4000u * (4096 + 24) + 64 * 1024);
+    // The bound is 4,000 pages of 4 KiB and their frame headers; while the syncer's own
+    // checkpoint runs, the writer's finds it busy and the log grows by what is written meanwhile
+    // (a few hundred pages on two loaded cores). Twice the bound still tells a bounded log from
+    // one that keeps every write (about 12,000 pages here).
+    EXPECT_LT(largest, 2 * 4000u * (4096 + 24));
     EXPECT_EQ(store.GetString("k49"), std::string(9000, 'a' + 3999 % 26));
     EXPECT_TRUE(ErrorMessages().empty());
 }
