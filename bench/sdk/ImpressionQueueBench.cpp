@@ -5,7 +5,8 @@
 // BM_Store_SyncAfterWrite the syncer's round alone.
 // Beside it, in the same run: a bare nlohmann-json dump of the same list plus one prepared
 // SQLite upsert on a file of the same kind (WAL, synchronous=NORMAL), without and with a
-// checkpoint.
+// checkpoint. Both grow the stored row by one record from the same synced state: a write that
+// only changes bytes in place would let SQLite rewrite a single page of the row.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -104,24 +105,28 @@ struct TrackerFixture {
 void TrackerAddImpression(benchmark::State& state, bool untilSynced) {
     TrackerFixture fixture(state.range(0));
     const nlohmann::json impression = Impression(fixture.waiting);
-    std::size_t bytes = 0;
+    AdImpressionTracker* tracker = nullptr;
+    // The previous addition is checked, and its syncer round waited for, outside the timing.
+    const auto checkPrevious = [&] {
+        if (!tracker) return true;
+        fixture.engine->Prefs().WaitForSaved();
+        return tracker->Impressions().size() == static_cast<std::size_t>(fixture.waiting + 1);
+    };
     for (auto _ : state) {
         state.PauseTiming();
-        AdImpressionTracker& tracker = fixture.Prepare();
-        state.ResumeTiming();
-
-        tracker.TrackImpression(&impression, "IronSource", 0.0123);
-        if (untilSynced) fixture.engine->Prefs().WaitForSaved();
-
-        state.PauseTiming();
-        // The syncer's round stays out of the next addition's time.
-        fixture.engine->Prefs().WaitForSaved();
-        if (tracker.Impressions().size() != static_cast<std::size_t>(fixture.waiting + 1))
+        if (!checkPrevious()) {
             state.SkipWithError("the queue did not grow by one");
-        bytes = fixture.engine->Prefs().GetString(AdImpressionTracker::ImpressionListKey).size();
+            break;
+        }
+        tracker = &fixture.Prepare();
         state.ResumeTiming();
+
+        tracker->TrackImpression(&impression, "IronSource", 0.0123);
+        if (untilSynced) fixture.engine->Prefs().WaitForSaved();
     }
-    state.counters["list_bytes"] = static_cast<double>(bytes);
+    if (!checkPrevious()) state.SkipWithError("the queue did not grow by one");
+    state.counters["list_bytes"] = static_cast<double>(
+        fixture.engine->Prefs().GetString(AdImpressionTracker::ImpressionListKey).size());
 }
 
 void BM_Tracker_AddImpression(benchmark::State& state) {
@@ -154,7 +159,10 @@ void BM_Store_SyncAfterWrite(benchmark::State& state) {
     }
 }
 
-// The same list text written by hand: dump, one prepared upsert, and (flushed) a checkpoint.
+// The same addition written by hand: the row holds the list of `waiting` records, synced, as
+// the tracker's store holds it; timed are the dump of the grown list, one prepared upsert and
+// (flushed) a checkpoint. Unflushed, the log is checkpointed between the timed writes once it
+// holds 1,000 pages, as the store's syncer does beside its caller.
 void RawDumpAndUpsert(benchmark::State& state, bool checkpoint) {
     const auto waiting = static_cast<std::int64_t>(state.range(0));
     TempDirectory directory;
@@ -163,41 +171,52 @@ void RawDumpAndUpsert(benchmark::State& state, bool checkpoint) {
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
         throw std::runtime_error("cannot open the database");
     sqlite3_exec(db,
-                 "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
+                 "PRAGMA journal_mode=WAL;"
                  "CREATE TABLE IF NOT EXISTS preferences(key TEXT PRIMARY KEY NOT NULL, type "
                  "INTEGER NOT NULL, value) WITHOUT ROWID;",
                  nullptr, nullptr, nullptr);
+    // Replaces the automatic checkpoint, which would run inside a timed upsert.
+    int logPages = 0;
+    sqlite3_wal_hook(
+        db,
+        [](void* pages, sqlite3*, const char*, int count) {
+            *static_cast<int*>(pages) = count;
+            return SQLITE_OK;
+        },
+        &logPages);
     sqlite3_stmt* upsert = nullptr;
     sqlite3_prepare_v3(db,
                        "INSERT INTO preferences(key, type, value) VALUES(?1, 0, ?2) "
                        "ON CONFLICT(key) DO UPDATE SET type = 0, value = excluded.value;",
                        -1, SQLITE_PREPARE_PERSISTENT, &upsert, nullptr);
     const std::string key = AdImpressionTracker::ImpressionListKey;
+    const auto write = [&](const std::string& text) {
+        sqlite3_bind_text(upsert, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+        sqlite3_bind_text(upsert, 2, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+        const int rc = sqlite3_step(upsert);
+        sqlite3_reset(upsert);
+        return rc == SQLITE_DONE;
+    };
 
     nlohmann::json list = nlohmann::json::array();
-    for (std::int64_t i = 0; i <= waiting; ++i) list.push_back(Record(i));
-    // The stored row starts as the list without its last record, as for the tracker.
-    {
-        nlohmann::json before = list;
-        before.erase(before.size() - 1);
-        const std::string text = before.dump();
-        sqlite3_bind_text(upsert, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
-        sqlite3_bind_text(upsert, 2, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
-        sqlite3_step(upsert);
-        sqlite3_reset(upsert);
-        sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-    }
-    // Alternates between two record values so that each write changes the row.
-    std::int64_t flip = 0;
+    for (std::int64_t i = 0; i < waiting; ++i) list.push_back(Record(i));
+    const std::string before = list.dump();
+    list.push_back(Record(waiting));
     for (auto _ : state) {
         state.PauseTiming();
-        list.back()["auctionId"] = "flip-" + std::to_string(flip++ % 2);
+        // The waiting list back in place and on disk (a commit that syncs the log).
+        sqlite3_exec(db, "PRAGMA synchronous=FULL;", nullptr, nullptr, nullptr);
+        const bool restored = write(before);
+        sqlite3_exec(db, "PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
+        if (logPages >= 1000)
+            sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        if (!restored) {
+            state.SkipWithError("restoring the row failed");
+            break;
+        }
         state.ResumeTiming();
         const std::string text = list.dump();
-        sqlite3_bind_text(upsert, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
-        sqlite3_bind_text(upsert, 2, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
-        if (sqlite3_step(upsert) != SQLITE_DONE) state.SkipWithError("upsert failed");
-        sqlite3_reset(upsert);
+        if (!write(text)) state.SkipWithError("upsert failed");
         if (checkpoint)
             sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
         benchmark::DoNotOptimize(text.data());
