@@ -23,6 +23,7 @@
 #include "game/merge/ZoofoldScene.h"
 #include "game/onboarding/SkipButton.h"
 #include "game/ui/BackKey.h"
+#include "game/ui/ScreenCoverInset.h"
 #include "game/view/RevealFraming.h"
 
 namespace zoofold::content {
@@ -240,7 +241,10 @@ void BuildMergeScreen(engine::Engine& engine) {
     // ---------------------------------------------------------------- result panel
     engine::Canvas& resultCanvas = roots.Canvas("ResultCanvas", 5, false);
     GameObject& resultUi = resultCanvas.Owner();
-    GameObject& result = Panel(resultUi, "ResultPanel", palette::Sheet).Owner();
+    // The panel and the continue button stand above a banner shown at the bottom of the screen.
+    GameObject& resultArea = engine::UiFactory::CreateStretched(resultUi, "ResultArea").Owner();
+    resultArea.AddComponent<ScreenCoverInset>();
+    GameObject& result = Panel(resultArea, "ResultPanel", palette::Sheet).Owner();
     result.GetComponent<engine::RectTransform>()->Place({0.5f, 0}, {0, 300}, {900, 560});
     auto& dataViewer = result.AddComponent<AnimalDataViewer>();
     GameObject& nameRow = Fixed(result, "NameRow", {0.5f, 1}, {0, -30}, {800, 90}).Owner();
@@ -329,7 +333,7 @@ void BuildMergeScreen(engine::Engine& engine) {
     GameObject& sceneObject = roots.Object("ZoofoldScene");
     auto& scene = sceneObject.AddComponent<ZoofoldScene>();
     engine::Button& proceed =
-        ActionButton(resultUi, "ContinueButton", "Continue", [h = Handle<ZoofoldScene>(&scene)] {
+        ActionButton(resultArea, "ContinueButton", "Continue", [h = Handle<ZoofoldScene>(&scene)] {
             if (ZoofoldScene* s = h.Get()) s->LoadMainScene(false);
         });
     proceed.Owner().GetComponent<engine::RectTransform>()->Place({0.5f, 0}, {0, 120}, {480, 140});
@@ -404,6 +408,7 @@ void BuildMergeScreen(engine::Engine& engine) {
     framing.viewer = &hybridViewer;
     framing.uiCover = {result.GetComponent<engine::RectTransform>(),
                        proceed.Owner().GetComponent<engine::RectTransform>()};
+    framing.lowestHeight = 0.5f;
 
     roots.ActivateAll();
 }

@@ -31,8 +31,9 @@ void RevealFraming::OnLateUpdate() {
     const glm::vec2 size = glm::vec2(cam->TargetSize());
     const Framing framing =
         FrameSphere(*cam, LargestFreeRect({0, 0, size.x, size.y}, cover), radius_);
-    const glm::vec3 wanted =
+    glm::vec3 wanted =
         model->GetTransform().Position() + centre_ - framing.direction * framing.distance;
+    wanted.y = std::max(wanted.y, lowestHeight);
     engine::Transform& t = cam->GetTransform();
     const float s = weight_ * weight_ * (3.0f - 2.0f * weight_);
     t.SetPosition(glm::mix(t.Position(), wanted, s));

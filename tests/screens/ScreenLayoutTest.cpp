@@ -272,4 +272,42 @@ TEST_F(ScreenLayoutTest, ListsEndAboveABannerAndComeBackWhenItHides) {
     }
 }
 
+TEST_F(ScreenLayoutTest, MergeResultAndContinueStandAboveABanner) {
+    for (const Size size : {Size{1080, 1920}, Size{540, 960}, Size{1080, 2400}}) {
+        SCOPED_TRACE(Name(size));
+        Open(size);
+        engine::GameObject& banner = ShowBannerStrip(E());
+        banner.KeepAcrossLoads();
+        // Lebra, a tall hybrid: framed above the raised panel, the camera came down to the ground.
+        Play("tap Animal:Lion\nframes 2\ntap PartnerList/Animal:Zebra\nframes 2\n"
+             "tap MergeButton\nwait 10\nexpect-text HybridName Lebra\n"
+             "expect-active ContinueButton\n");
+        const float stripTop = ScreenRectOf("TestBannerStrip").YMax();
+        ASSERT_GT(stripTop, 0.0f);
+        const Rect raised = ScreenRectOf("ContinueButton");
+        EXPECT_GE(raised.y, stripTop - 0.5f) << "the continue button clears the strip";
+        EXPECT_GE(ScreenRectOf("ResultPanel").y, raised.YMax() - 0.5f);
+        EXPECT_NEAR(zoofold::content::FreeStageRect(E()).y, ScreenRectOf("ResultPanel").YMax(),
+                    0.5f)
+            << "the reveal is framed above the raised panel";
+        Draw();
+        const Color ground = PixelAt({2, stripTop + 4 * raised.height / 140});
+        EXPECT_GT(ground.g, ground.b + 0.15f)
+            << "ground under the continue button: " << ground.r << " " << ground.g << " "
+            << ground.b;
+
+        banner.SetActive(false);
+        Frames(2);
+        const Rect lowered = ScreenRectOf("ContinueButton");
+        EXPECT_NEAR(raised.y - lowered.y, stripTop, 0.5f) << "the inset goes with the banner";
+        EXPECT_NEAR(lowered.height, raised.height, 0.5f);
+        banner.SetActive(true);
+        Frames(2);
+        // Reached through the tap: the script fails when the strip takes it.
+        Play("tap ContinueButton\nframes 5\n");
+        EXPECT_EQ(E().ActiveScreen(), "Main");
+        E().DestroyImmediate(&banner);
+    }
+}
+
 }  // namespace
