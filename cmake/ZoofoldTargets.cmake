@@ -33,6 +33,9 @@ function(zoofold_test)
   # each group parses them once.
   set_target_properties(${ZT_NAME} PROPERTIES UNITY_BUILD ${ZOOFOLD_UNITY}
                                               UNITY_BUILD_BATCH_SIZE 6)
+  # In an optimised build the test bodies (framework macros, fixtures, tables) compile without
+  # optimisation, in half the time; the code under test, the libraries, keeps the build's flags.
+  target_compile_options(${ZT_NAME} PRIVATE $<$<CONFIG:RelWithDebInfo,Release,MinSizeRel>:-O0>)
   if("threads" IN_LIST ZT_LABELS)
     set_property(GLOBAL APPEND PROPERTY ZOOFOLD_THREAD_TESTS ${ZT_NAME})
   endif()
