@@ -279,9 +279,10 @@ TEST_F(ScreenLayoutTest, MergeResultAndContinueStandAboveABanner) {
         engine::GameObject& banner = ShowBannerStrip(E());
         banner.KeepAcrossLoads();
         // Lebra, a tall hybrid: framed above the raised panel, the camera came down to the ground.
-        Play("tap Animal:Lion\nframes 2\ntap PartnerList/Animal:Zebra\nframes 2\n"
-             "tap MergeButton\nwait 10\nexpect-text HybridName Lebra\n"
-             "expect-active ContinueButton\n");
+        Play(
+            "tap Animal:Lion\nframes 2\ntap PartnerList/Animal:Zebra\nframes 2\n"
+            "tap MergeButton\nwait 10\nexpect-text HybridName Lebra\n"
+            "expect-active ContinueButton\n");
         const float stripTop = ScreenRectOf("TestBannerStrip").YMax();
         ASSERT_GT(stripTop, 0.0f);
         const Rect raised = ScreenRectOf("ContinueButton");
@@ -292,9 +293,8 @@ TEST_F(ScreenLayoutTest, MergeResultAndContinueStandAboveABanner) {
             << "the reveal is framed above the raised panel";
         Draw();
         const Color ground = PixelAt({2, stripTop + 4 * raised.height / 140});
-        EXPECT_GT(ground.g, ground.b + 0.15f)
-            << "ground under the continue button: " << ground.r << " " << ground.g << " "
-            << ground.b;
+        EXPECT_GT(ground.g, ground.b + 0.15f) << "ground under the continue button: " << ground.r
+                                              << " " << ground.g << " " << ground.b;
 
         banner.SetActive(false);
         Frames(2);
